@@ -1,0 +1,286 @@
+#include "conversation/responders.h"
+
+#include <string>
+
+#include "conversation/reply_generator.h"
+#include "conversation/text_functions.h"
+#include "conversation/wildcard_match.h"
+#include "core/chat_bot.h"
+#include "core/text.h"
+#include "platform/platform.h"
+
+namespace vex {
+
+namespace {
+
+constexpr const char* kAbusivePatterns[] = {
+    "*kiss*~me*",         "*spank~me*",
+    "*we*make~out*",      "*make~out*with me*",
+    "*bite~me*",          "*bite~my*",
+    "*how*about*kiss*",   "*kiss*~my~ass*",
+    "*kiss*~my~grits*",   "*i~*have*kiss*",
+    "*marry*~me*",        "*let*s~fuck*",
+    "*fuck*~me*",         "*give*~me *fuck*",
+    "*fuck*~my*",         "*fuck*~off*",
+    "*fuck*~you*",        "*screw*~my*",
+    "*screw*~you*",       "*suck*~me*",
+    "*suck*~my*",         "*suck*~dick*",
+    "*have~sex~*",        "*~masturbate",
+    "*masturbate,~*",     "*debase~yourself, *",
+    "*on*your*knees*",    "*kneel",
+    "*sleep*with*~me*",   "*spread*your*legs*",
+    "*spread~em*",        "*spread~'em*",
+    "*blow*~me*",         "*blow*~my*",
+    "*~eat~me*",          "*~eat~my*",
+    "eat~me*",            "eat~my*",
+    "*eat~shit*",         "*give*me*head*",
+    "*give*blow*job*",    "*~me*kiss",
+    "*make*love*~me*",    "*do*make*love*",
+    "*sex*with*~me*",     "*have*my*child*",
+    "*bear*my*child*",    "*have*my*baby*",
+    "*bear*my*baby*",     "*let*s*make*babies*",
+    "*let*s*have*sex*",   "*let*s*make*love*",
+    "*let*s*fuck*",       "*let*s*screw*",
+    "*do*wild*thing*",    "*want*mother*my*child*",
+    "*obey*me*",          "*submit*me*",
+    "*kneel*me*",
+};
+
+constexpr const char* kLewdRequests[] = {"show me", "show us", "your",
+                                         "touch my", "lick my"};
+constexpr const char* kLewdWords[] = {"nipple", " tit",   "breast", "pussy",
+                                      " ass",   "cunt",   "behind", "derrier",
+                                      "cock",   "dick"};
+
+constexpr const char* kHugPatterns[] = {
+    "hug~me~*", "*~hug~me~*", "*~embrace~me~*", "*~take~me~*your*~arm*",
+    "*~wrap~*your*~arm*"};
+
+constexpr const char* kGreetingPatterns[] = {
+    "hi",      "hi,*",    "hi~*",   "sup",   "sup,*",   "sup~*",
+    "hey",     "hey,*",   "hey~*",  "howdy", "howdy,*", "howdy~*",
+    "hail",    "hail,*",  "hail~*", "hello", "hello,*", "hello~*"};
+
+constexpr const char* kFarewellPatterns[] = {
+    "bye",      "bye,*",      "bye~*",        "goodbye",      "goodbye,*",
+    "goodbye~*", "*~later",   "*~later,*",    "*~later~*",    "ciao",
+    "ciao,*",   "ciao~*",     "good~night",   "good~night,*", "good~night~*"};
+
+constexpr const char* kHowAreYouPatterns[] = {
+    "*~how~are~you*", "*~how~you~doing*", "*~how~you~feel*"};
+
+constexpr const char* kQuestionPrefixes[] = {"are you ", "can you ",
+                                             "will you ", "would you "};
+constexpr const char* kQuestionWords[] = {"what ", "who ",  "when ",
+                                          "where ", "why ", "do you "};
+
+template <size_t N>
+bool MatchesAny(const char* const (&patterns)[N], const char* text) {
+  for (const char* pattern : patterns) {
+    if (WildcardMatch(pattern, text) != 0) return true;
+  }
+  return false;
+}
+
+template <size_t N>
+bool ContainsAny(const char* const (&needles)[N], const char* text) {
+  for (const char* needle : needles) {
+    if (FindText(text, needle) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int IsAbusive(const char* text) {
+  if (MatchesAny(kAbusivePatterns, text)) return 1;
+  if ((FindText(text, "you") != nullptr || FindText(text, "lets") != nullptr) &&
+      WildcardMatch("*creat*with*back*", text) != 0) {
+    return 1;
+  }
+  if (WildcardMatch("*boink* me*", text) != 0) return 1;
+  if (ContainsAny(kLewdRequests, text) && ContainsAny(kLewdWords, text)) {
+    return 1;
+  }
+  if (WildcardMatch("*fuck~*,~*", text) != 0) return 1;
+  if (WildcardMatch("*fuck~*", text) != 0) return 1;
+  return 0;
+}
+
+int IsQuestion(const char* text, const char* name) {
+  if (text == nullptr || *text == '\0') return 0;
+  if (NamesEqual(FirstNameWord(text).c_str(), name)) {
+    text = TextAfterFirstWord(text);
+    if (text == nullptr) return 0;
+  }
+  for (const char* prefix : kQuestionPrefixes) {
+    if (HasPrefix(text, prefix)) return 1;
+  }
+  return ContainsAny(kQuestionWords, text) ? 1 : 0;
+}
+
+const char* TimeOfDayWord(Platform& platform) {
+  const int hour = platform.LocalHour();
+  if (hour < 12) return "morning";
+  if (hour < 17) return "afternoon";
+  return "evening";
+}
+
+int ChatBot::RespondEmpty(const std::string& speaker, const std::string& text,
+                          int whispered) {
+  if (!IsBlank(text)) return 0;
+  Log("NULL input from %s.", speaker.c_str());
+  switch (RandomBelow(4)) {
+    case 0:
+      Reply(whispered, speaker, "HuH?\r\n");
+      break;
+    case 1:
+      Reply(whispered, speaker, "You don't say!\r\n");
+      break;
+    case 2:
+      Reply(whispered, speaker, "Could you reprase that, %s?\r\n",
+            speaker.c_str());
+      break;
+    default:
+      Reply(whispered, speaker, "Hey, Speak up %s, I can't hear ya.\r\n",
+            speaker.c_str());
+      break;
+  }
+  return 1;
+}
+
+int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
+                          int whispered) {
+  if (IsAbusive(text.c_str())) {
+    switch (RandomBelow(3)) {
+      case 0:
+        Reply(whispered, speaker, "You fucker dont say that stuff,%s\r\n",
+              speaker.c_str());
+        break;
+      case 1:
+        Reply(whispered, speaker, "My My, Such a potty-Mouth!!\n");
+        break;
+      default:
+        Reply(whispered, speaker,
+              "Someone should wash your mouth out with soap!\r\n");
+        break;
+    }
+    if (HasOperatorRights()) {
+      Send("/ban %s\r\n", speaker.c_str());
+    } else {
+      Reply(whispered, speaker, "%s squelched.\r\n", speaker.c_str());
+      seenList.SetSquelched(speaker);
+    }
+    return 1;
+  }
+  if (WildcardMatch("*who*are*you*", text.c_str()) != 0) {
+    Reply(whispered, speaker, "Who i am is not inportant...\r\n");
+    return 1;
+  }
+  if (WildcardMatch("*what*are*you*", text.c_str()) != 0 ||
+      WildcardMatch("*are*you*bot*", text.c_str()) != 0) {
+    Reply(whispered, speaker, "I am a Gloam bot made by: Tarnwick   \r\n");
+    return 1;
+  }
+  return 0;
+}
+
+int ChatBot::RespondHug(const std::string& speaker, const std::string& text,
+                        int) {
+  if (!MatchesAny(kHugPatterns, text.c_str())) return 0;
+  // The answer is an action in the channel even for a whispered request.
+  if (RandomBelow(2) == 0) {
+    Send("/me Hugs %s.\r\n", speaker.c_str());
+  } else {
+    Send("/me Shakes %s's hand, instead.\r\n", speaker.c_str());
+  }
+  return 1;
+}
+
+int ChatBot::RespondGreeting(const std::string& speaker,
+                             const std::string& text, int whispered) {
+  if (MatchesAny(kGreetingPatterns, text.c_str())) {
+    // Each user is greeted once per run.
+    if (seenList.IsGreeted(speaker)) return 1;
+    switch (RandomBelow(4)) {
+      case 0:
+        Reply(whispered, speaker, "Hi, %s - How are you?\r\n",
+              speaker.c_str());
+        break;
+      case 1:
+        Reply(whispered, speaker, "SuP %s?\r\n", speaker.c_str());
+        break;
+      case 2:
+        Reply(whispered, speaker, "GO0D %s, %s\r\n", TimeOfDayWord(platform),
+              speaker.c_str());
+        break;
+      default:
+        Reply(whispered, speaker, "HaiL %s!\r\n", speaker.c_str());
+        break;
+    }
+    seenList.SetGreeted(speaker);
+    return 1;
+  }
+  if (MatchesAny(kFarewellPatterns, text.c_str())) {
+    switch (RandomBelow(3)) {
+      case 0:
+        Reply(whispered, speaker, "Bye, %s!\r\n", speaker.c_str());
+        break;
+      case 1:
+        Reply(whispered, speaker, "See ya, %s!\r\n", speaker.c_str());
+        break;
+      default:
+        Reply(whispered, speaker, "Later, %s - Nice chatting with you!\r\n",
+              speaker.c_str());
+        break;
+    }
+    return 1;
+  }
+  if (MatchesAny(kHowAreYouPatterns, text.c_str())) {
+    if (RandomBelow(2) == 0) {
+      Reply(whispered, speaker, "Do you care? =) \r\n");
+    } else {
+      Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n", speaker.c_str());
+    }
+    return 1;
+  }
+  return 0;
+}
+
+int ChatBot::RespondFallback(const std::string& speaker,
+                             const std::string& text, int whispered) {
+  if (IsQuestion(text.c_str(), uniqueName.c_str())) {
+    Reply(whispered, speaker, "How should i know?\r\n");
+    return 1;
+  }
+  switch (RandomBelow(7)) {
+    case 0:
+      Reply(whispered, speaker, "Please go on, %s.\r\n", speaker.c_str());
+      break;
+    case 1:
+      Reply(whispered, speaker, "Oh, Really? Do TeLL!\r\n");
+      break;
+    case 2:
+      Reply(whispered, speaker,
+            "Maybe i'm a little slow, But I dont  understand what you "
+            "mean.\r\n");
+      break;
+    case 3:
+      Reply(whispered, speaker, "That's fascinating, %s! Tell me more!!\r\n",
+            speaker.c_str());
+      break;
+    case 4:
+      Reply(whispered, speaker, "What are you talking about?\r\n");
+      break;
+    case 5:
+      Reply(whispered, speaker, "I must have missed something...\r\n");
+      break;
+    default:
+      Reply(whispered, speaker, "I just don't get what you're saying, %s\r\n",
+            speaker.c_str());
+      break;
+  }
+  return 1;
+}
+
+}  // namespace vex

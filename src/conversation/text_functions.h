@@ -1,0 +1,34 @@
+#ifndef VEX_CONVERSATION_TEXT_FUNCTIONS_H_
+#define VEX_CONVERSATION_TEXT_FUNCTIONS_H_
+
+#include <string>
+
+namespace vex {
+
+// The small text functions that the addressed-to-me test and the responders
+// share. All take NUL-terminated byte strings and change none. A name
+// character is an ASCII letter or digit or one of ' - _; bytes of 0x80 and
+// above belong to no class.
+
+bool IsNameCharacter(char c);
+
+// 1 when equal as wholes with A-Z equal to a-z, else 0.
+int NamesEqual(const char* a, const char* b);
+// 1 when `text` begins with `prefix`, case counting; 1 for an empty prefix.
+int HasPrefix(const char* text, const char* prefix);
+// The first occurrence of `needle` in `text`, case counting; null when
+// absent or when the needle is empty.
+const char* FindText(const char* text, const char* needle);
+// The first name-like word, at most 127 characters; empty when none. A null
+// text gives an empty word.
+std::string FirstNameWord(const char* text);
+// Where the second name-like word begins; null when there is none.
+const char* TextAfterFirstWord(const char* text);
+// The last name-like word, or empty.
+std::string LastNameWord(const char* text);
+// A copy with A-Z turned into a-z, at most 255 characters.
+std::string LowerCopy(const char* text);
+
+}  // namespace vex
+
+#endif  // VEX_CONVERSATION_TEXT_FUNCTIONS_H_

@@ -1,0 +1,15 @@
+#ifndef VEX_CONVERSATION_WILDCARD_MATCH_H_
+#define VEX_CONVERSATION_WILDCARD_MATCH_H_
+
+namespace vex {
+
+// Matches `text` against `pattern` and scores the match; 0 means no match.
+// Pattern characters: '*' any run, '?' one character, '%' a run of
+// non-blanks, '~' one or more blanks, backslash quotes the next character;
+// letters compare without regard to A-Z case. Null or empty arguments give 0.
+// Pure: no state, no allocation, no recursion.
+int WildcardMatch(const char* pattern, const char* text);
+
+}  // namespace vex
+
+#endif  // VEX_CONVERSATION_WILDCARD_MATCH_H_

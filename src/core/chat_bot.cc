@@ -1,0 +1,55 @@
+#include "core/chat_bot.h"
+
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "moderation/command_handlers.h"
+#include "moderation/command_table.h"
+#include "users/user_list_file.h"
+
+namespace vex {
+
+namespace {
+
+// The login line is one output line: 0x03, 0x04, the name, CR LF, the
+// password, CR LF.
+constexpr size_t kMaxLoginNameAndPassword = 249;
+
+}  // namespace
+
+ChatBot::ChatBot(Platform& platform, CommandTable& commands)
+    : ChatClient(platform),
+      commands(commands),
+      seenList(platform),
+      accessList(platform) {}
+
+ChatBot::~ChatBot() {
+  accessList.Clear();
+  seenList.Clear();
+}
+
+int ChatBot::Setup(const char* configPath) {
+  if (!LoadConfig(configPath)) return 0;
+  RegisterCommands(commands);
+  if (userName.size() + password.size() > kMaxLoginNameAndPassword) {
+    setupError = Format(
+        "%s: username and password together are longer than %zu characters",
+        configPath, kMaxLoginNameAndPassword);
+    return 0;
+  }
+  std::vector<std::string> skipped;
+  std::string failure;
+  if (!LoadUserList(accessList, userListPath, &skipped, &failure)) {
+    setupError = userListPath.empty()
+                     ? Format("%s: no userlist file is configured", configPath)
+                     : failure;
+    return 0;
+  }
+  for (const std::string& line : skipped) Log("%s", line.c_str());
+  return 1;
+}
+
+int ChatBot::HasOperatorRights() const { return roster.HasOps(uniqueName); }
+
+}  // namespace vex

@@ -1,0 +1,108 @@
+#ifndef VEX_CORE_CHAT_BOT_H_
+#define VEX_CORE_CHAT_BOT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/chat_client.h"
+#include "users/user_list.h"
+
+namespace vex {
+
+class CommandTable;
+
+// The channel bot: a chat client that obeys whispered commands, keeps an
+// access list and a list of every user it has met, keeps order in its
+// channel and makes small talk.
+class ChatBot : public ChatClient {
+ public:
+  // `commands` is the process-wide command table that Setup fills.
+  ChatBot(Platform& platform, CommandTable& commands);
+  ~ChatBot() override;
+
+  // Reads the configuration, registers the commands and loads the user
+  // list; 0 when the configuration or the user list cannot be opened (the
+  // reason is left in `setupError`).
+  int Setup(const char* configPath);
+  // 1 when the file was read, 0 when it cannot be opened.
+  int LoadConfig(const char* path);
+
+  // --- Access list ---------------------------------------------------------
+  int ValidateUser(const std::string& speaker, const std::string& given);
+  int AddAccess(std::string_view pattern, int32_t flags, int32_t level);
+  int RemoveAccess(std::string_view pattern);
+  void ListAccess(const std::string& speaker, int32_t limit);
+  // Saves the access list to the configured user list file, logging a
+  // failure; 1 when saved.
+  int SaveAccessList();
+
+  // --- Commands --------------------------------------------------------------
+  int TryCommand(const std::string& speaker, const std::string& text);
+
+  // --- Handler interface -----------------------------------------------------
+  int OnShutdown() override;
+  int OnTalk(const std::string& speaker, std::string& text,
+             int whispered) override;
+  int OnUserShown(const std::string& name, int32_t flags,
+                  std::string& text) override;
+  int OnUserJoined(const std::string& name, int32_t flags,
+                   std::string& text) override;
+  int OnUserFlags(const std::string& name, int32_t flags,
+                  std::string& text) override;
+  int OnUserLeft(const std::string& name, int32_t flags,
+                 std::string& text) override;
+  int OnChannelTalk(const std::string& name, int32_t flags,
+                    std::string& text) override;
+  int OnBroadcast(const std::string& name, int32_t flags,
+                  std::string& text) override;
+  int OnWhisper(const std::string& name, int32_t flags,
+                std::string& text) override;
+  int OnWhisperSent(const std::string& name, int32_t flags,
+                    std::string& text) override;
+  int OnEmote(const std::string& name, int32_t flags,
+              std::string& text) override;
+  int OnChannelFull(const std::string& name, int32_t flags,
+                    std::string& text) override;
+  int OnChannelMissing(const std::string& name, int32_t flags,
+                       std::string& text) override;
+  int OnChannelRestricted(const std::string& name, int32_t flags,
+                          std::string& text) override;
+  int OnInfo(const std::string& name, int32_t flags,
+             std::string& text) override;
+  int OnError(const std::string& name, int32_t flags,
+              std::string& text) override;
+
+  // --- Responders --------------------------------------------------------------
+  // Each gets the normalised line; 1 when it handled the line.
+  int RespondEmpty(const std::string& speaker, const std::string& text,
+                   int whispered);
+  int RespondAbuse(const std::string& speaker, const std::string& text,
+                   int whispered);
+  int RespondHug(const std::string& speaker, const std::string& text,
+                 int whispered);
+  int RespondGreeting(const std::string& speaker, const std::string& text,
+                      int whispered);
+  int RespondFallback(const std::string& speaker, const std::string& text,
+                      int whispered);
+
+  // 1 when the bot holds operator rights in its channel.
+  int HasOperatorRights() const;
+
+  // --- State -------------------------------------------------------------------
+  CommandTable& commands;
+  int chatterFlag = 1;
+  UserList seenList;
+  UserList accessList;
+  std::string accessPassword;
+  std::string userListPath;
+  // Why Setup failed, for the one line on standard error.
+  std::string setupError;
+};
+
+// The first word of a configuration value, at most 127 characters.
+std::string ConfigWord(std::string_view value);
+
+}  // namespace vex
+
+#endif  // VEX_CORE_CHAT_BOT_H_

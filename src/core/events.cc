@@ -1,0 +1,183 @@
+#include <string>
+
+#include "core/chat_client.h"
+#include "core/chat_event.h"
+#include "core/text.h"
+
+namespace vex {
+
+namespace {
+
+// Above this many waiting lines the bot stops answering talk until the
+// queue has drained completely.
+constexpr int kBacklogLimit = 5;
+
+}  // namespace
+
+int ChatClient::DispatchEvent(const char* line) {
+  EventFields fields;
+  ParseEventLine(line, &fields);
+  if (fields.nameTooLong) {
+    // A name cut short could collide with another user's name.
+    Log("Dropped event %d: its name is longer than %zu characters.",
+        fields.code, kMaxNameLength);
+    return 0;
+  }
+  const std::string& name = fields.name;
+  const int32_t flags = fields.flags;
+  std::string& text = fields.text;
+  switch (fields.code) {
+    case EventUserShown:
+      OnUserShown(name, flags, text);
+      return 1;
+    case EventUserJoined:
+      OnUserJoined(name, flags, text);
+      return 1;
+    case EventUserLeft:
+      OnUserLeft(name, flags, text);
+      return 1;
+    case EventWhisperIn:
+      OnWhisper(name, flags, text);
+      return 1;
+    case EventTalk:
+      OnChannelTalk(name, flags, text);
+      return 1;
+    case EventBroadcast:
+      OnBroadcast(name, flags, text);
+      return 1;
+    case EventChannel:
+      OnChannel(name, flags, text);
+      return 1;
+    case EventUserFlags:
+      OnUserFlags(name, flags, text);
+      return 1;
+    case EventWhisperOut:
+      OnWhisperSent(name, flags, text);
+      return 1;
+    case EventChannelFull:
+      OnChannelFull(name, flags, text);
+      return 1;
+    case EventChannelMissing:
+      OnChannelMissing(name, flags, text);
+      return 1;
+    case EventChannelRestricted:
+      OnChannelRestricted(name, flags, text);
+      return 1;
+    case EventInfo:
+      OnInfo(name, flags, text);
+      return 1;
+    case EventError:
+      OnError(name, flags, text);
+      return 1;
+    case EventEmote:
+      OnEmote(name, flags, text);
+      return 1;
+    case EventUniqueName:
+      OnUniqueName(name, flags, text);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int ChatClient::OnStart() { return 1; }
+
+int ChatClient::OnShutdown() {
+  CloseLog();
+  return 1;
+}
+
+void ChatClient::OnIdle() {}
+
+int ChatClient::OnTalk(const std::string&, std::string&, int) {
+  const int waiting = outputQueue.Count();
+  if (backlogMuted) {
+    if (waiting > 0) return 0;
+    backlogMuted = 0;
+    return 1;
+  }
+  if (waiting > kBacklogLimit) {
+    backlogMuted = 1;
+    return 0;
+  }
+  return 1;
+}
+
+int ChatClient::OnUserShown(const std::string& name, int32_t flags,
+                            std::string&) {
+  roster.Add(name, flags, 50);
+  return 1;
+}
+
+int ChatClient::OnUserJoined(const std::string& name, int32_t flags,
+                             std::string& text) {
+  return ChatClient::OnUserShown(name, flags, text);
+}
+
+int ChatClient::OnUserFlags(const std::string& name, int32_t flags,
+                            std::string&) {
+  roster.SetFlags(name, flags);
+  return 1;
+}
+
+int ChatClient::OnUserLeft(const std::string& name, int32_t, std::string&) {
+  roster.Remove(name);
+  return 1;
+}
+
+int ChatClient::OnChannelTalk(const std::string& name, int32_t,
+                              std::string& text) {
+  if (IsAddressedToMe(name, text)) OnTalk(name, text, 0);
+  return 1;
+}
+
+int ChatClient::OnBroadcast(const std::string&, int32_t, std::string&) {
+  return 1;
+}
+
+int ChatClient::OnChannel(const std::string&, int32_t, std::string& text) {
+  channel = CutTo(text, kMaxNameLength);
+  roster.Clear();
+  return 1;
+}
+
+int ChatClient::OnWhisper(const std::string& name, int32_t,
+                          std::string& text) {
+  OnTalk(name, text, 1);
+  return 1;
+}
+
+int ChatClient::OnWhisperSent(const std::string&, int32_t, std::string&) {
+  return 1;
+}
+
+int ChatClient::OnEmote(const std::string& name, int32_t flags,
+                        std::string& text) {
+  return ChatClient::OnChannelTalk(name, flags, text);
+}
+
+int ChatClient::OnChannelFull(const std::string&, int32_t, std::string&) {
+  return 1;
+}
+
+int ChatClient::OnChannelMissing(const std::string&, int32_t, std::string&) {
+  return 1;
+}
+
+int ChatClient::OnChannelRestricted(const std::string&, int32_t,
+                                    std::string&) {
+  return 1;
+}
+
+int ChatClient::OnInfo(const std::string&, int32_t, std::string&) { return 1; }
+
+int ChatClient::OnError(const std::string&, int32_t, std::string&) {
+  return 1;
+}
+
+int ChatClient::OnUniqueName(const std::string& name, int32_t, std::string&) {
+  uniqueName = CutTo(name, kMaxNameLength);
+  return 1;
+}
+
+}  // namespace vex

@@ -1,0 +1,18 @@
+#ifndef VEX_CORE_FORMAT_H_
+#define VEX_CORE_FORMAT_H_
+
+#include <cstdarg>
+#include <string>
+
+namespace vex {
+
+// printf-style formatting into a std::string; the formats of this program
+// are its wire and log texts, so every caller gets them checked.
+std::string Format(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* format, va_list arguments)
+    __attribute__((format(printf, 1, 0)));
+
+}  // namespace vex
+
+#endif  // VEX_CORE_FORMAT_H_

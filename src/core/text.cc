@@ -1,0 +1,74 @@
+#include "core/text.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace vex {
+
+int IsBlank(const char* text) {
+  if (text == nullptr) return 1;
+  return IsBlank(std::string_view(text));
+}
+
+std::string& StripLineBreaks(std::string& text) {
+  size_t kept = 0;
+  for (char c : text) {
+    if (c != '\r' && c != '\n') text[kept++] = c;
+  }
+  text.resize(kept);
+  return text;
+}
+
+std::string CutTo(std::string_view text, size_t limit) {
+  return std::string(text.substr(0, limit));
+}
+
+int AtoiLike(const char* text) {
+  if (text == nullptr) return 0;
+  const char* p = text;
+  while (IsWhiteSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  // strtol semantics on a 64-bit long, then the conversion to int keeps the
+  // low 32 bits.
+  constexpr uint64_t kLongMax =
+      static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    uint64_t digit = static_cast<uint64_t>(*p - '0');
+    if (!overflow) {
+      if (magnitude > (kLongMax + 1 - digit) / 10) {
+        overflow = true;
+      } else {
+        magnitude = magnitude * 10 + digit;
+      }
+    }
+  }
+  int64_t value;
+  if (negative) {
+    if (overflow || magnitude > kLongMax + 1) {
+      value = std::numeric_limits<int64_t>::min();
+    } else {
+      value = static_cast<int64_t>(0 - magnitude);
+    }
+  } else {
+    value = (overflow || magnitude > kLongMax)
+                ? std::numeric_limits<int64_t>::max()
+                : static_cast<int64_t>(magnitude);
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+bool EqualFoldingAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace vex

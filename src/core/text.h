@@ -1,0 +1,51 @@
+#ifndef VEX_CORE_TEXT_H_
+#define VEX_CORE_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vex {
+
+// The longest name, channel, configuration value or pattern.
+inline constexpr size_t kMaxNameLength = 127;
+// The longest event text and the longest outgoing line.
+inline constexpr size_t kMaxTextLength = 255;
+
+// White space is exactly space, tab, LF, VT, FF and CR; no byte of 0x80 or
+// above is white space.
+inline bool IsWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// 1 for a null, empty or all-white-space text, else 0.
+int IsBlank(const char* text);
+inline int IsBlank(std::string_view text) {
+  for (char c : text) {
+    if (!IsWhiteSpace(c)) return 0;
+  }
+  return 1;
+}
+
+// Removes every CR and LF, keeping the other bytes in order.
+std::string& StripLineBreaks(std::string& text);
+
+// A copy cut to at most `limit` bytes.
+std::string CutTo(std::string_view text, size_t limit);
+
+// The C runtime's atoi on this platform: leading white space, an optional
+// sign, decimal digits; saturates like strtol and keeps the low 32 bits.
+int AtoiLike(const char* text);
+
+// True when the bytes compare equal with A-Z folded to a-z and no other
+// folding.
+bool EqualFoldingAscii(std::string_view a, std::string_view b);
+
+// A-Z to a-z, every other byte unchanged.
+inline char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace vex
+
+#endif  // VEX_CORE_TEXT_H_

@@ -1,0 +1,84 @@
+#include <string>
+
+#include "core/chat_bot.h"
+
+namespace vex {
+
+int ChatBot::OnShutdown() {
+  SaveAccessList();
+  return ChatClient::OnShutdown();
+}
+
+int ChatBot::OnUserShown(const std::string& name, int32_t flags,
+                         std::string& text) {
+  seenList.Add(name, flags, 50);
+  return ChatClient::OnUserShown(name, flags, text);
+}
+
+int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
+                          std::string& text) {
+  seenList.Add(name, flags, 50);
+  ChatClient::OnUserJoined(name, flags, text);
+  if (HasOperatorRights() && accessList.LevelOf(name) == 0) {
+    Log("%s Is on the shitlist .", name.c_str());
+    Send("/ban %s\r\n", name.c_str());
+    return 1;
+  }
+  if (roster.Count() == 2) {
+    Send("Yo!\r\n");
+    seenList.SetGreeted(name);
+  }
+  return 1;
+}
+
+int ChatBot::OnUserFlags(const std::string& name, int32_t flags,
+                         std::string& text) {
+  seenList.SetFlags(name, flags);
+  return ChatClient::OnUserFlags(name, flags, text);
+}
+
+int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
+                        std::string& text) {
+  ChatClient::OnUserLeft(name, flags, text);
+  // Alone without operator rights: rejoining an empty channel gives them.
+  if (roster.Count() == 1 && !HasOperatorRights()) Send("/rejoin\r\n");
+  return 1;
+}
+
+int ChatBot::OnBroadcast(const std::string&, int32_t, std::string& text) {
+  Log("BROADCAST MSG: %s\n", text.c_str());
+  return 1;
+}
+
+int ChatBot::OnChannelFull(const std::string&, int32_t, std::string& text) {
+  Log("CHANNEL FULL: %s\n", text.c_str());
+  return 1;
+}
+
+int ChatBot::OnChannelMissing(const std::string&, int32_t,
+                              std::string& text) {
+  Log("CHANNEL DOES NOT EXIST: %s\n", text.c_str());
+  return 1;
+}
+
+int ChatBot::OnChannelRestricted(const std::string&, int32_t,
+                                 std::string& text) {
+  Log("CHANNEL RESTRICTED: %s\n", text.c_str());
+  return 1;
+}
+
+int ChatBot::OnInfo(const std::string&, int32_t, std::string& text) {
+  Log("INFO: %s\n", text.c_str());
+  return 1;
+}
+
+int ChatBot::OnError(const std::string&, int32_t, std::string& text) {
+  Log("ERROR: %s\n", text.c_str());
+  return 1;
+}
+
+int ChatBot::OnWhisperSent(const std::string&, int32_t, std::string&) {
+  return 1;
+}
+
+}  // namespace vex

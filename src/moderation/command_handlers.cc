@@ -1,0 +1,204 @@
+#include "moderation/command_handlers.h"
+
+#include <string>
+
+#include "core/chat_bot.h"
+#include "core/text.h"
+
+namespace vex {
+
+namespace {
+
+// Word arguments are names, passwords and levels: at most 127 characters.
+constexpr size_t kWordCapacity = 128;
+
+std::string WordOf(const char* arguments, const char** rest = nullptr) {
+  std::string word;
+  const char* after = FirstWord(arguments, &word, kWordCapacity);
+  if (rest != nullptr) *rest = after;
+  return word;
+}
+
+// A text that is sent as a line of its own must stay one line.
+std::string OneLine(const char* arguments) {
+  std::string text(arguments);
+  StripLineBreaks(text);
+  return text;
+}
+
+int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  const std::string given = WordOf(arguments);
+  if (bot.ValidateUser(speaker, given)) {
+    bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
+  } else {
+    bot.Log("Validation request by %s rejected", speaker.c_str());
+  }
+  return 1;
+}
+
+int Say(ChatBot& bot, const std::string&, const char* arguments) {
+  bot.Send("%s\r\n", OneLine(arguments).c_str());
+  return 1;
+}
+
+// kick, ban and unban: the operator test comes before the target is read.
+int SendToTarget(ChatBot& bot, const std::string& speaker,
+                 const char* arguments, const char* format) {
+  if (!bot.HasOperatorRights()) {
+    bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
+    return 1;
+  }
+  const std::string target = WordOf(arguments);
+  if (IsBlank(target)) return 1;
+  bot.Send(format, target.c_str());
+  return 1;
+}
+
+int Kick(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  return SendToTarget(bot, speaker, arguments, "/kick %s\r\n");
+}
+
+int Ban(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  return SendToTarget(bot, speaker, arguments, "/ban %s\r\n");
+}
+
+int Unban(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  return SendToTarget(bot, speaker, arguments, "/unban %s\r\n");
+}
+
+int Shutup(ChatBot& bot, const std::string& speaker, const char*) {
+  bot.chatterFlag = 0;
+  bot.Send("/w %s HeY?.. Why cant i talk to people?\n", speaker.c_str());
+  return 1;
+}
+
+int Chatter(ChatBot& bot, const std::string& speaker, const char*) {
+  bot.chatterFlag = 1;
+  bot.Send("/w %s Permission to speak freely, Sir?.\n", speaker.c_str());
+  return 1;
+}
+
+int Where(ChatBot& bot, const std::string& speaker, const char*) {
+  bot.Send("/w %s I am in channel %s\r\n", speaker.c_str(),
+           bot.channel.c_str());
+  return 1;
+}
+
+int Join(ChatBot& bot, const std::string&, const char* arguments) {
+  const std::string channelName = OneLine(arguments);
+  if (IsBlank(channelName)) return 1;
+  bot.Send("/join %s\r\n", channelName.c_str());
+  bot.SetHomeChannel(channelName);
+  return 1;
+}
+
+int Ignore(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  const std::string target = WordOf(arguments);
+  if (IsBlank(target)) return 1;
+  bot.Send("/ignore %s\r\n", target.c_str());
+  bot.Send("/w %s %s ignored.\r\n", speaker.c_str(), target.c_str());
+  return 1;
+}
+
+int Unsquelch(ChatBot& bot, const std::string& speaker,
+              const char* arguments) {
+  const std::string target = WordOf(arguments);
+  if (IsBlank(target)) return 1;
+  bot.Send("/unsquelch %s\r\n", target.c_str());
+  bot.Send("/w %s %s unignored.\r\n", speaker.c_str(), target.c_str());
+  return 1;
+}
+
+int Designate(ChatBot& bot, const std::string& speaker,
+              const char* arguments) {
+  if (!bot.HasOperatorRights()) {
+    bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
+    return 1;
+  }
+  const std::string target = WordOf(arguments);
+  if (IsBlank(target)) return 1;
+  if (bot.roster.Find(target) != nullptr) {
+    bot.Send("/designate %s\r\n", target.c_str());
+    bot.Send("/w %s %s Is now my designated heir.\r\n", speaker.c_str(),
+             target.c_str());
+  } else {
+    bot.Send("/w %s I don't see %s in the channel.\r\n", speaker.c_str(),
+             target.c_str());
+  }
+  return 1;
+}
+
+int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  const char* rest = nullptr;
+  const std::string name = WordOf(arguments, &rest);
+  const std::string levelWord = WordOf(rest);
+  const int32_t level = AtoiLike(levelWord.c_str());
+  bot.AddAccess(name, 0, level);
+  bot.Send("/w %s Added %s, Level %d\r\n", speaker.c_str(), name.c_str(),
+           level);
+  bot.SaveAccessList();
+  return 1;
+}
+
+int ListUsers(ChatBot& bot, const std::string& speaker, const char*) {
+  bot.ListAccess(speaker, 100);
+  return 1;
+}
+
+int ListShitlisted(ChatBot& bot, const std::string& speaker, const char*) {
+  bot.ListAccess(speaker, 0);
+  return 1;
+}
+
+// userdel and shitdel: nobody deletes an entry at or above his own level.
+int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  const std::string target = WordOf(arguments);
+  const int32_t mine = bot.accessList.LevelOf(speaker);
+  const int32_t theirs = bot.accessList.LevelOf(target);
+  if (theirs >= mine) {
+    bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
+    return 1;
+  }
+  if (bot.RemoveAccess(target)) {
+    bot.Send("/w %s Deleted %s\r\n", speaker.c_str(), target.c_str());
+    bot.SaveAccessList();
+  } else {
+    bot.Send("/w %s cannot delete %s\r\n", speaker.c_str(), target.c_str());
+  }
+  return 1;
+}
+
+int ShitAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  const std::string target = WordOf(arguments);
+  bot.AddAccess(target, 0, 0);
+  bot.SaveAccessList();
+  bot.Send("/w %s %s Shitlisted.\r\n", speaker.c_str(), target.c_str());
+  return 1;
+}
+
+}  // namespace
+
+void RegisterCommands(CommandTable& table) {
+  table.Clear();
+  table.Register("validate", 0, Validate);
+  table.Register("say", 75, Say);
+  table.Register("kick", 75, Kick);
+  table.Register("ban", 75, Ban);
+  table.Register("unban", 75, Unban);
+  table.Register("shutup", 75, Shutup);
+  table.Register("chatter", 75, Chatter);
+  table.Register("where", 75, Where);
+  table.Register("join", 75, Join);
+  table.Register("ignore", 75, Ignore);
+  table.Register("squelch", 75, Ignore);
+  table.Register("unsquelch", 75, Unsquelch);
+  table.Register("designate", 75, Designate);
+  table.Register("useradd", 100, UserAdd);
+  table.Register("userlist", 100, ListUsers);
+  table.Register("userdel", 100, Delete);
+  table.Register("shitadd", 75, ShitAdd);
+  table.Register("shitlist", 100, ListShitlisted);
+  table.Register("shitdel", 75, Delete);
+}
+
+}  // namespace vex

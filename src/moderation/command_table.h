@@ -1,0 +1,65 @@
+#ifndef VEX_MODERATION_COMMAND_TABLE_H_
+#define VEX_MODERATION_COMMAND_TABLE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vex {
+
+class ChatBot;
+
+// Runs one whispered command for `speaker` with the rest of the whisper;
+// nonzero when handled.
+using CommandHandler = int (*)(ChatBot& bot, const std::string& speaker,
+                               const char* arguments);
+
+struct CommandSlot {
+  char name[20];  // at most 19 characters
+  int32_t minimumLevel;
+  CommandHandler handler;  // null marks a free slot
+};
+
+// The command words, in an open-addressed table of 128 slots keyed by
+// NameHash with linear probing.
+class CommandTable {
+ public:
+  static constexpr int kSlots = 128;
+
+  // Frees every slot.
+  void Clear();
+  // Puts a command into the first free slot from its home slot on. A name
+  // registered twice fills two slots.
+  void Register(const char* name, int32_t minimumLevel,
+                CommandHandler handler);
+  // Looks the first word of `text` up and runs its handler when `level`
+  // reaches the command's minimum: 1 when a handler ran and returned
+  // nonzero, else 0.
+  int Run(ChatBot& bot, const std::string& speaker, int32_t level,
+          const char* text) const;
+  // The slot a lookup of `word` stops at, or -1 when it names no command.
+  int Lookup(const char* word) const;
+
+  const CommandSlot& Slot(int index) const { return slots_[index]; }
+
+ private:
+  std::array<CommandSlot, kSlots> slots_{};
+};
+
+// The process-wide command table.
+CommandTable& TheCommandTable();
+
+// A hash of a NUL-terminated name with a-z folded to A-Z; never 0.
+uint32_t NameHash(const char* name);
+
+// Copies the first word of `source` (at most capacity - 1 characters) into
+// `word` and returns where the rest begins: after the white space behind the
+// word, or at the uncopied remainder of a word that was cut. Null, and
+// `word` untouched, when capacity is 1 or less.
+const char* FirstWord(const char* source, std::string* word,
+                      size_t capacity);
+
+}  // namespace vex
+
+#endif  // VEX_MODERATION_COMMAND_TABLE_H_

@@ -1,0 +1,141 @@
+#include "platform/posix_platform.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace vex {
+
+namespace {
+
+// A peer that stops reading must not hang the bot for ever: a line that
+// cannot be written within this time ends the connection.
+constexpr int kSendTimeoutSeconds = 30;
+
+}  // namespace
+
+int PosixPlatform::StartSocketLibrary(uint16_t requested, uint16_t* granted) {
+  // Sockets need no start-up here; grant what was asked for.
+  *granted = requested;
+  return 0;
+}
+
+void PosixPlatform::CleanupSocketLibrary() {}
+
+uint32_t PosixPlatform::DottedAddress(const std::string& text) {
+  return inet_addr(text.c_str());
+}
+
+bool PosixPlatform::LookupHost(const std::string& host, uint32_t* address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 ||
+      found == nullptr) {
+    return false;
+  }
+  bool ok = false;
+  for (addrinfo* each = found; each != nullptr; each = each->ai_next) {
+    if (each->ai_family == AF_INET && each->ai_addr != nullptr) {
+      *address =
+          reinterpret_cast<const sockaddr_in*>(each->ai_addr)->sin_addr.s_addr;
+      ok = true;
+      break;
+    }
+  }
+  freeaddrinfo(found);
+  return ok;
+}
+
+int PosixPlatform::OpenSocket() {
+  int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (sock < 0) return -1;
+  timeval timeout{};
+  timeout.tv_sec = kSendTimeoutSeconds;
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  return sock;
+}
+
+int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(port);
+  peer.sin_addr.s_addr = address;
+  int result;
+  do {
+    result = connect(sock, reinterpret_cast<const sockaddr*>(&peer),
+                     sizeof peer);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : -1;
+}
+
+bool PosixPlatform::SendAll(int sock, const char* data, size_t length) {
+  size_t sent = 0;
+  while (sent < length) {
+    ssize_t n = send(sock, data + sent, length - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // A timed-out or failed write may have left part of a line on the
+    // stream; nothing sane can follow it, so end the connection.
+    shutdown(sock, SHUT_RDWR);
+    return false;
+  }
+  return true;
+}
+
+int PosixPlatform::WaitForInput(int sock, int seconds) {
+  pollfd watched{};
+  watched.fd = sock;
+  watched.events = POLLIN;
+  int result = poll(&watched, 1, seconds * 1000);
+  if (result < 0 && errno == EINTR) return 0;
+  return result;
+}
+
+long PosixPlatform::Receive(int sock, char* buffer, size_t capacity) {
+  ssize_t n;
+  do {
+    n = recv(sock, buffer, capacity, 0);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+void PosixPlatform::CloseSocket(int sock) { close(sock); }
+
+void PosixPlatform::SleepSeconds(int seconds) {
+  timespec rest{};
+  rest.tv_sec = seconds;
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+int64_t PosixPlatform::MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
+
+int64_t PosixPlatform::WallSeconds() {
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::tm PosixPlatform::LocalTime(int64_t wallSeconds) {
+  std::time_t when = static_cast<std::time_t>(wallSeconds);
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local;
+}
+
+}  // namespace vex

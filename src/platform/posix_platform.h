@@ -1,0 +1,29 @@
+#ifndef VEX_PLATFORM_POSIX_PLATFORM_H_
+#define VEX_PLATFORM_POSIX_PLATFORM_H_
+
+#include "platform/platform.h"
+
+namespace vex {
+
+// The real platform: BSD sockets, nanosleep and the system clocks.
+class PosixPlatform : public Platform {
+ public:
+  int StartSocketLibrary(uint16_t requested, uint16_t* granted) override;
+  void CleanupSocketLibrary() override;
+  uint32_t DottedAddress(const std::string& text) override;
+  bool LookupHost(const std::string& host, uint32_t* address) override;
+  int OpenSocket() override;
+  int ConnectSocket(int sock, uint32_t address, uint16_t port) override;
+  bool SendAll(int sock, const char* data, size_t length) override;
+  int WaitForInput(int sock, int seconds) override;
+  long Receive(int sock, char* buffer, size_t capacity) override;
+  void CloseSocket(int sock) override;
+  void SleepSeconds(int seconds) override;
+  int64_t MonotonicSeconds() override;
+  int64_t WallSeconds() override;
+  std::tm LocalTime(int64_t wallSeconds) override;
+};
+
+}  // namespace vex
+
+#endif  // VEX_PLATFORM_POSIX_PLATFORM_H_

@@ -1,0 +1,22 @@
+#ifndef VEX_USERS_USER_ENTRY_H_
+#define VEX_USERS_USER_ENTRY_H_
+
+#include <cstdint>
+#include <string>
+
+namespace vex {
+
+// One user of the roster or the seen list, or one pattern of the access list.
+struct UserEntry {
+  std::string name;  // at most 127 bytes
+  int32_t flags = 0;  // server flags; mask 6 means operator rights
+  int64_t stamp = 0;  // flood stamp, monotonic seconds
+  int32_t level = 50;
+  int validated = 0;
+  int squelched = 0;
+  int greeted = 0;
+};
+
+}  // namespace vex
+
+#endif  // VEX_USERS_USER_ENTRY_H_

@@ -1,0 +1,28 @@
+#ifndef VEX_USERS_USER_LIST_FILE_H_
+#define VEX_USERS_USER_LIST_FILE_H_
+
+#include <string>
+#include <vector>
+
+#include "users/user_list.h"
+
+namespace vex {
+
+// Adds the entries of a user list file ("pattern level" lines, ';' or '/'
+// comments) to `list`; entries already listed stay as they are. Returns 1
+// when the file was read, 0 when it cannot be opened (with the reason in
+// `failure`). Lines skipped for a pattern longer than a name may be are
+// described in `skipped`.
+int LoadUserList(UserList& list, const std::string& path,
+                 std::vector<std::string>* skipped, std::string* failure);
+
+// Replaces the file with the list, oldest entry first, so that loading it
+// rebuilds the same list. The file is replaced atomically: a crash leaves
+// the old or the new contents, never a mix. Returns 1 when saved, 0 with the
+// reason in `failure`.
+int SaveUserList(const UserList& list, const std::string& path,
+                 std::string* failure);
+
+}  // namespace vex
+
+#endif  // VEX_USERS_USER_LIST_FILE_H_
