@@ -28,6 +28,9 @@ class OutputQueue {
   int Count() const;
   void Clear();
 
+  // The waiting lines, oldest first.
+  const std::deque<QueuedLine>& Lines() const { return lines_; }
+
  private:
   std::deque<QueuedLine> lines_;
 };

@@ -1,0 +1,66 @@
+#ifndef VEX_TESTS_SUPPORT_BOT_FIXTURE_H_
+#define VEX_TESTS_SUPPORT_BOT_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/chat_bot.h"
+#include "moderation/command_table.h"
+#include "support/fake_platform.h"
+
+namespace vex::testing {
+
+// A scratch directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+
+// A whole bot on the fake platform, its log in a scratch directory, the
+// reply generator back at its start-up state.
+class BotTest : public ::testing::Test {
+ protected:
+  BotTest();
+  ~BotTest() override;
+
+  // Gives the bot an open fake connection so that what it sends is kept.
+  FakeConnection& ConnectBot();
+  // Everything the bot has produced on the current connection: the bytes it
+  // sent followed by the lines still waiting in its queue.
+  std::string Output();
+  // The lines of Output(), each with its line end.
+  std::vector<std::string> OutputLines();
+  // The log's messages, without their time stamps and line ends.
+  std::vector<std::string> LogMessages();
+  std::string LogText();
+  // Dispatches one event line as the receive loop would.
+  int Event(const std::string& line);
+  // Puts the bot in a channel with these users (the bot is added as "Robo"
+  // with `botFlags`).
+  void EnterChannel(const std::vector<std::string>& others,
+                    int32_t botFlags = 0);
+
+  TempDir dir;
+  FakePlatform platform;
+  CommandTable commands;
+  ChatBot bot{platform, commands};
+  std::string logPath;
+  FakeConnection* connection = nullptr;
+};
+
+}  // namespace vex::testing
+
+#endif  // VEX_TESTS_SUPPORT_BOT_FIXTURE_H_
