@@ -25,7 +25,7 @@ class ChatBot : public ChatClient {
   // list; 0 when the configuration or the user list cannot be opened (the
   // reason is left in `setupError`).
   int Setup(const char* configPath);
-  // 1 when the file was read, 0 when it cannot be opened.
+  // 1 when the file was read, 0 when it cannot be opened or read.
   int LoadConfig(const char* path);
 
   // --- Access list ---------------------------------------------------------

@@ -91,6 +91,12 @@ int ChatBot::LoadConfig(const char* path) {
           number);
     }
   }
+  // A file that opens but cannot be read (a directory, an I/O error) is as
+  // unusable as a missing one.
+  if (std::ferror(file.get())) {
+    setupError = Format("%s: cannot read: %s", path, std::strerror(errno));
+    return 0;
+  }
   return 1;
 }
 

@@ -70,12 +70,28 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
   peer.sin_addr.s_addr = address;
-  int result;
+  if (connect(sock, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
+      0) {
+    return 0;
+  }
+  if (errno != EINTR) return -1;
+  // An interrupted connect goes on in the background; wait for its outcome
+  // rather than starting it again.
+  pollfd watched{};
+  watched.fd = sock;
+  watched.events = POLLOUT;
+  int ready;
   do {
-    result = connect(sock, reinterpret_cast<const sockaddr*>(&peer),
-                     sizeof peer);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : -1;
+    ready = poll(&watched, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (ready <= 0 ||
+      getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+      error != 0) {
+    return -1;
+  }
+  return 0;
 }
 
 bool PosixPlatform::SendAll(int sock, const char* data, size_t length) {

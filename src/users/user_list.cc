@@ -12,10 +12,12 @@ namespace vex {
 UserList::UserList(Platform& clock) : clock_(&clock) {}
 
 int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
-  if (Find(name) != nullptr) return 1;
+  // The name is stored cut, so it must be looked up cut as well.
+  const std::string_view stored = name.substr(0, kMaxNameLength);
+  if (Find(stored) != nullptr) return 1;
   try {
     UserEntry entry;
-    entry.name = CutTo(name, kMaxNameLength);
+    entry.name = std::string(stored);
     entry.flags = flags;
     entry.level = level;
     entry.stamp = clock_->MonotonicSeconds();

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/chat_bot.h"
+#include "moderation/command_table.h"
+#include "support/bot_fixture.h"
+#include "support/fake_platform.h"
+
+namespace vex {
+namespace {
+
+using ::vex::testing::FakePlatform;
+using ::vex::testing::ReadFile;
+using ::vex::testing::TempDir;
+using ::vex::testing::WriteFile;
+using Lines = std::vector<std::string>;
+
+// The six settings, in the order of the configuration keys.
+struct Settings {
+  std::string userName;
+  std::string password;
+  std::string server;
+  std::string homeChannel;
+  std::string userListPath;
+  std::string accessPassword;
+  bool operator==(const Settings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Settings& s) {
+  return out << "{user [" << s.userName << "] password [" << s.password
+             << "] server [" << s.server << "] home [" << s.homeChannel
+             << "] userlist [" << s.userListPath << "] access ["
+             << s.accessPassword << "]}";
+}
+
+struct Loaded {
+  Settings settings;
+  Lines log;
+};
+
+// Reads `contents` as the configuration file of a fresh bot.
+Loaded Load(const std::string& contents) {
+  TempDir dir;
+  FakePlatform platform;
+  CommandTable commands;
+  ChatBot bot(platform, commands);
+  bot.OpenLog(dir.File("Vex.log").c_str());
+  WriteFile(dir.File("Vex.cfg"), contents);
+  EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 1);
+  Loaded loaded;
+  loaded.settings = {bot.userName,    bot.password,     bot.server,
+                     bot.homeChannel, bot.userListPath, bot.accessPassword};
+  const std::string log = ReadFile(dir.File("Vex.log"));
+  for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
+    loaded.log.push_back(log.substr(at + 25, end - at - 25));
+  }
+  return loaded;
+}
+
+std::string Unrecognized(const std::string& key, int line) {
+  return "Unrecognized token \"" + key + "\" in config file line " +
+         std::to_string(line) + ".";
+}
+
+Settings User(const std::string& name) {
+  Settings s;
+  s.userName = name;
+  return s;
+}
+
+TEST(ConfigurationTest, ReadsKeyValueLines) {
+  const std::string long200(200, 'v');
+  const std::string long127(127, 'v');
+  struct Case {
+    std::string file;
+    Settings expected;
+    Lines log;
+  };
+  const Case kCases[] = {
+      // Keys ignore case; values keep it.
+      {"USERNAME = Bob\n", User("Bob"), {}},
+      {"UserName=Bob\r\nPassWord = Se Cret\r\nSERVER = Chat.Example\r\n"
+       "Home = Main\r\nUserList = users.lst\r\nAccessPassword = Open\r\n",
+       {"Bob", "Se", "Chat.Example", "Main", "users.lst", "Open"},
+       {}},
+      // 'home' keeps inner and trailing blanks; the others take the first
+      // word.
+      {"home =  Main Hall  \n", {"", "", "", "Main Hall  ", "", ""}, {}},
+      {"home =\tMain Hall\t\r\n", {"", "", "", "Main Hall\t", "", ""}, {}},
+      {"server = chat host\n", {"", "", "chat", "", "", ""}, {}},
+      {"accesspassword = open sesame\n", {"", "", "", "", "", "open"}, {}},
+      // A missing value is skipped silently, whatever the key.
+      {"username = bob\nusername=\n", User("bob"), {}},
+      {"username = bob\nusername\n", User("bob"), {}},
+      {"username = bob\nusername=\r\n", User("bob"), {}},
+      {"colour\ncolour =\n", {}, {}},
+      {"username = bob\n=\n==x\n\n\r\n", User("bob"), {}},
+      // Blanks only are a value: the empty string.
+      {"username = bob\nusername =   \n", User(""), {}},
+      {"username = bob\nhome = \t \n", User("bob"), {}},
+      // The key is the first word before the '='.
+      {"username extra = bob\n", User("bob"), {}},
+      {"user name = bob\n", {}, {Unrecognized("user", 1)}},
+      {"  \tusername = bob\n", User("bob"), {}},
+      {"   = bob\n", {}, {Unrecognized("", 1)}},
+      // Further '=' belong to the value.
+      {"username=a=b\n", User("a=b"), {}},
+      {"username==b\n", User("=b"), {}},
+      // Comments are lines whose very first character is ';' or '/'.
+      {"; a\n; b\n/ c\n;d = e\ncolour = red\n",
+       {},
+       {Unrecognized("colour", 5)}},
+      {"/username = bob\n;username = ann\n", {}, {}},
+      {" ; note = x\n", {}, {Unrecognized(";", 1)}},
+      // Every line counts, blank ones too.
+      {"\n\n\r\nserver = a\n\nshade = b\n",
+       {"", "", "a", "", "", ""},
+       {Unrecognized("shade", 6)}},
+      // A later line wins.
+      {"server = first\nserver = second\n", {"", "", "second", "", "", ""}, {}},
+      // The last line needs no line end; CR alone does not end a line.
+      {"server = last", {"", "", "last", "", "", ""}, {}},
+      {"server = a\rusername = b\n", {"", "", "a", "", "", ""}, {}},
+      // Values and keys are cut to 127 characters.
+      {"home = " + long200 + "\n", {"", "", "", long127, "", ""}, {}},
+      {"username = " + long200 + " x\n", User(long127), {}},
+      {long200 + " = x\n", {}, {Unrecognized(long127, 1)}},
+  };
+  for (const Case& c : kCases) {
+    const Loaded loaded = Load(c.file);
+    EXPECT_EQ(loaded.settings, c.expected) << "[" << c.file << "]";
+    EXPECT_EQ(loaded.log, c.log) << "[" << c.file << "]";
+  }
+}
+
+TEST(ConfigurationTest, LongLinesAreReadInPiecesCountedAsLines) {
+  // 255 characters make one piece; the rest of the line is a line of its
+  // own.
+  const std::string comment = ";" + std::string(254, 'x');
+  const Loaded loaded =
+      Load(comment + "colour = red\n" + "shade = blue\n" +
+           "server = " + std::string(246, 's') + "username = piece\n");
+  EXPECT_EQ(loaded.log,
+            (Lines{Unrecognized("colour", 2), Unrecognized("shade", 3)}));
+  // The server line was cut after 255 characters, the rest set the user.
+  EXPECT_EQ(loaded.settings.server, std::string(127, 's'));
+  EXPECT_EQ(loaded.settings.userName, "piece");
+}
+
+TEST(ConfigurationTest, AMissingFileIsNotRead) {
+  TempDir dir;
+  FakePlatform platform;
+  CommandTable commands;
+  ChatBot bot(platform, commands);
+  bot.OpenLog(dir.File("Vex.log").c_str());
+  bot.userName = "kept";
+  EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 0);
+  EXPECT_EQ(bot.userName, "kept");
+  EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
+  EXPECT_EQ(bot.Setup(dir.File("Vex.cfg").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
+}
+
+TEST(ConfigurationTest, AFileThatCannotBeReadIsNotRead) {
+  // A directory opens, but every read of it fails.
+  TempDir dir;
+  FakePlatform platform;
+  CommandTable commands;
+  ChatBot bot(platform, commands);
+  bot.OpenLog(dir.File("Vex.log").c_str());
+  std::filesystem::create_directory(dir.File("Vex.cfg"));
+  EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 0);
+  EXPECT_NE(bot.setupError.find("Is a directory"), std::string::npos)
+      << bot.setupError;
+  EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
+}
+
+TEST(ConfigurationTest, ConfigWordTakesTheFirstWord) {
+  struct Case {
+    const char* value;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"bob", "bob"},     {"  bob  ", "bob"}, {"bob ann", "bob"},
+      {"\tbob\r", "bob"}, {"   ", ""},        {"", ""},
+      {"\v\fa\fb", "a"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ConfigWord(c.value), c.expected) << "[" << c.value << "]";
+  }
+  EXPECT_EQ(ConfigWord(std::string(300, 'w')), std::string(127, 'w'));
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,259 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/chat_client.h"
+#include "support/recording_client.h"
+
+namespace vex {
+namespace {
+
+using ::vex::testing::Bytes;
+using ::vex::testing::ClientTest;
+using ::vex::testing::End;
+using ::vex::testing::FakeConnection;
+using ::vex::testing::Idle;
+using ::vex::testing::Step;
+using Lines = std::vector<std::string>;
+
+class ConnectionTest : public ClientTest {
+ protected:
+  ConnectionTest() {
+    client.server = "10.1.2.3";
+    client.userName = "robo";
+    client.password = "Pa55word";
+    client.homeChannel = "Main Hall";
+  }
+
+  // A connection that the server holds open for `seconds` and then closes.
+  static std::vector<Step> OpenFor(int seconds) {
+    std::vector<Step> steps(static_cast<size_t>(seconds), Idle());
+    steps.push_back(End());
+    return steps;
+  }
+};
+
+TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannel) {
+  FakeConnection& server = platform.AddConnection();
+  EXPECT_EQ(client.ConnectAndJoin(), 1);
+  EXPECT_EQ(server.sent,
+            "\x03\x04robo\r\nPa55word\r\n"
+            "/join Main Hall\r\n");
+  EXPECT_EQ(platform.connectPorts, (std::vector<uint16_t>{6112}));
+  EXPECT_EQ(LogMessages(),
+            (Lines{"Attempting to connect...", "SendNow(): \x03\x04robo",
+                   "SendNow(): /join Main Hall"}));
+  EXPECT_TRUE(platform.sleeps.empty());
+}
+
+TEST_F(ConnectionTest, ANewHomeChannelIsJoinedAtTheNextLogin) {
+  client.SetHomeChannel("Back Room");
+  EXPECT_TRUE(platform.AllSent().empty());
+  FakeConnection& server = platform.AddConnection();
+  client.ConnectAndJoin();
+  EXPECT_TRUE(server.sent.ends_with("/join Back Room\r\n"));
+  client.SetHomeChannel(std::string(200, 'c'));
+  EXPECT_EQ(client.homeChannel, std::string(127, 'c'));
+}
+
+TEST_F(ConnectionTest, OnlyDigitsAndDotsSkipTheNameLookup) {
+  struct Case {
+    const char* server;
+    bool lookedUp;
+    uint32_t address;  // in network byte order
+  };
+  const uint32_t kResolved = htonl(0x0A000001);
+  const Case kCases[] = {
+      {"1.2.3.4", false, htonl(0x01020304)},
+      // Not a valid address, but still no lookup.
+      {"999.1.1.1", false, INADDR_NONE},
+      {"", false, INADDR_NONE},
+      {"...", false, INADDR_NONE},
+      {"1.2.3.4a", true, kResolved},
+      {"chat.example.net", true, kResolved},
+      {" 1.2.3.4", true, kResolved},
+      {"1.2.3.4.", false, INADDR_NONE},
+      {"1.2.3", false, htonl(0x01020003)},
+  };
+  for (const Case& c : kCases) {
+    vex::testing::FakePlatform net;
+    net.hosts[c.server] = kResolved;
+    net.AddConnection();
+    ChatClient plain(net);
+    plain.server = c.server;
+    EXPECT_EQ(plain.Connect(), 1) << "[" << c.server << "]";
+    EXPECT_EQ(net.lookups, c.lookedUp ? Lines{c.server} : Lines{})
+        << "[" << c.server << "]";
+    EXPECT_EQ(net.connectAddresses, (std::vector<uint32_t>{c.address}))
+        << "[" << c.server << "]";
+  }
+}
+
+TEST_F(ConnectionTest, AFailedLookupOpensNoSocket) {
+  client.server = "1.2.3.4a";
+  platform.AddConnection();
+  EXPECT_EQ(client.Connect(), 0);
+  EXPECT_EQ(platform.lookups, (Lines{"1.2.3.4a"}));
+  EXPECT_EQ(platform.socketsOpened, 0);
+  EXPECT_EQ(client.sock, -1);
+}
+
+TEST_F(ConnectionTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
+  // Nobody listens: every connect fails.
+  client.RunConnectionCycle();
+  client.RunConnectionCycle();
+  Lines expected;
+  for (int series = 0; series < 2; ++series) {
+    expected.push_back("Attempting to connect...");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      expected.push_back("Connect() failed.");
+    }
+  }
+  EXPECT_EQ(LogMessages(), expected);
+  EXPECT_EQ(platform.sleeps, std::vector<int>(20, 5));
+  EXPECT_EQ(platform.socketsOpened, 20);
+  EXPECT_EQ(platform.openSockets, 0);
+  EXPECT_EQ(client.sock, -1);
+  EXPECT_TRUE(client.calls.empty());
+}
+
+TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetried) {
+  struct Case {
+    const char* what;
+    std::string server;
+    bool openFails;
+  };
+  const Case kCases[] = {
+      {"lookup", "nowhere.example", false},
+      {"socket", "10.1.2.3", true},
+      {"connect", "10.1.2.3", false},
+  };
+  for (const Case& c : kCases) {
+    vex::testing::FakePlatform net;
+    net.openFails = c.openFails;
+    ChatClient plain(net);
+    plain.server = c.server;
+    EXPECT_EQ(plain.ConnectAndJoin(), 0) << c.what;
+    EXPECT_EQ(net.sleeps, std::vector<int>(10, 5)) << c.what;
+    EXPECT_EQ(net.openSockets, 0) << c.what;
+    EXPECT_EQ(plain.sock, -1) << c.what;
+  }
+}
+
+TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
+  platform.AddRefusal();
+  platform.AddRefusal();
+  platform.AddRefusal();
+  FakeConnection& server = platform.AddConnection();
+  EXPECT_EQ(client.ConnectAndJoin(), 1);
+  EXPECT_EQ(platform.sleeps, (std::vector<int>{5, 5, 5}));
+  EXPECT_EQ(platform.openSockets, 1);
+  EXPECT_EQ(client.sock, server.sock);
+  EXPECT_TRUE(server.sent.starts_with("\x03\x04robo\r\n"));
+  EXPECT_EQ(LogMessages(),
+            (Lines{"Attempting to connect...", "Connect() failed.",
+                   "Connect() failed.", "Connect() failed.",
+                   "SendNow(): \x03\x04robo", "SendNow(): /join Main Hall"}));
+}
+
+TEST_F(ConnectionTest, ReconnectsAtOnceAfterALongConnection) {
+  FakeConnection& first =
+      platform.AddConnection({Bytes("2010 NAME robo\r\n"), Idle(), Idle(),
+                              Idle(), Idle(), Idle(), End()});
+  FakeConnection& second = platform.AddConnection();
+  client.RunConnectionCycle();
+  EXPECT_TRUE(first.closed);
+  EXPECT_EQ(platform.openSockets, 0);
+  EXPECT_EQ(client.sock, -1);
+  EXPECT_TRUE(platform.sleeps.empty());
+  client.RunConnectionCycle();
+  EXPECT_TRUE(second.sent.starts_with("\x03\x04robo\r\n"));
+  EXPECT_EQ(client.uniqueName, "robo");
+  // The second connection closed at once, which earns a pause.
+  EXPECT_EQ(platform.sleeps, (std::vector<int>{5}));
+}
+
+TEST_F(ConnectionTest, PausesAfterAConnectionShorterThanFiveSeconds) {
+  struct Case {
+    int seconds;
+    std::vector<int> sleeps;
+  };
+  const Case kCases[] = {
+      {0, {5}}, {1, {5}}, {4, {5}}, {5, {}}, {6, {}}, {60, {}},
+  };
+  for (const Case& c : kCases) {
+    vex::testing::FakePlatform net;
+    ChatClient plain(net);
+    plain.server = "10.1.2.3";
+    FakeConnection& server = net.AddConnection(OpenFor(c.seconds));
+    plain.RunConnectionCycle();
+    EXPECT_TRUE(server.closed) << c.seconds;
+    EXPECT_EQ(net.sleeps, c.sleeps) << c.seconds << " seconds";
+  }
+}
+
+TEST_F(ConnectionTest, AShortConnectionThenAnUnreachableServer) {
+  // A short connection, then an unreachable server: one pause for the
+  // short connection, then ten for the failed attempts.
+  platform.AddConnection(OpenFor(1));
+  client.RunConnectionCycle();
+  client.RunConnectionCycle();
+  EXPECT_EQ(platform.sleeps, std::vector<int>(11, 5));
+}
+
+TEST_F(ConnectionTest, ConnectEmptiesTheOutputQueue) {
+  client.pacingClock = platform.monotonic + 4;
+  client.Send("waiting\r\n");
+  ASSERT_EQ(client.outputQueue.Count(), 1);
+  // Even an attempt that fails drops the waiting lines.
+  EXPECT_EQ(client.Connect(), 0);
+  EXPECT_EQ(client.outputQueue.Count(), 0);
+}
+
+TEST_F(ConnectionTest, StateSurvivesAReconnection) {
+  platform.AddConnection(
+      {Bytes("1007 CHANNEL \"Main Hall\"\r\n1001 USER Ann 0010\r\n"
+             "2010 NAME robo#2\r\n"),
+       End()});
+  client.backlogMuted = 1;
+  client.RunConnectionCycle();
+  const int64_t clock = client.pacingClock;
+  EXPECT_EQ(client.channel, "Main Hall");
+  EXPECT_EQ(client.uniqueName, "robo#2");
+  EXPECT_EQ(client.roster.Count(), 1);
+  EXPECT_EQ(client.backlogMuted, 1);
+  EXPECT_GT(clock, 0);
+  // The next series finds nobody; the state stays as it was.
+  client.RunConnectionCycle();
+  EXPECT_EQ(client.channel, "Main Hall");
+  EXPECT_EQ(client.roster.Count(), 1);
+  EXPECT_EQ(client.pacingClock, clock);
+}
+
+TEST_F(ConnectionTest, DisconnectClosesOnce) {
+  platform.AddConnection();
+  ASSERT_EQ(client.Connect(), 1);
+  client.Disconnect();
+  EXPECT_EQ(client.sock, -1);
+  EXPECT_EQ(platform.openSockets, 0);
+  client.Disconnect();
+  EXPECT_EQ(platform.openSockets, 0);
+}
+
+TEST_F(ConnectionTest, TheDestructorClosesAnOpenSocket) {
+  vex::testing::FakePlatform net;
+  net.AddConnection();
+  {
+    ChatClient plain(net);
+    plain.server = "10.1.2.3";
+    ASSERT_EQ(plain.Connect(), 1);
+    EXPECT_EQ(net.openSockets, 1);
+  }
+  EXPECT_EQ(net.openSockets, 0);
+}
+
+}  // namespace
+}  // namespace vex

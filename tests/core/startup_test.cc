@@ -1,0 +1,193 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/chat_bot.h"
+#include "moderation/command_table.h"
+#include "support/bot_fixture.h"
+#include "support/fake_platform.h"
+
+namespace vex {
+namespace {
+
+using ::vex::testing::FakePlatform;
+using ::vex::testing::ReadFile;
+using ::vex::testing::TempDir;
+using ::vex::testing::WriteFile;
+
+// Standard output or error as a memory stream.
+class Capture {
+ public:
+  Capture() : stream_(open_memstream(&data_, &size_)) {}
+  ~Capture() {
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::FILE* stream() { return stream_; }
+  std::string Text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+// Runs start-up in a scratch directory as the working directory, and goes
+// back where it was afterwards.
+class StartUpTest : public ::testing::Test {
+ protected:
+  StartUpTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir.path());
+  }
+  ~StartUpTest() override { std::filesystem::current_path(previous_); }
+
+  std::optional<int> Run() {
+    return StartUp(bot, platform, out.stream(), err.stream());
+  }
+
+  TempDir dir;
+  FakePlatform platform;
+  CommandTable commands;
+  ChatBot bot{platform, commands};
+  Capture out;
+  Capture err;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST_F(StartUpTest, TheSocketLibraryCannotStart) {
+  platform.startResult = 10091;
+  WriteFile("Vex.cfg", "userlist = users.lst\n");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::optional<int>(1));
+  EXPECT_EQ(out.Text(), "Cannot initialize socket library.\n");
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_FALSE(platform.cleanedUp);
+  // Nothing else was started: no log.
+  EXPECT_FALSE(std::filesystem::exists("Vex.log"));
+}
+
+TEST_F(StartUpTest, TheSocketLibraryHasTheWrongVersion) {
+  platform.grantedVersion = 2;
+  WriteFile("Vex.cfg", "userlist = users.lst\n");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::optional<int>(1));
+  EXPECT_EQ(out.Text(), "Incorrect socket library version.\n");
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_TRUE(platform.cleanedUp);
+  EXPECT_FALSE(std::filesystem::exists("Vex.log"));
+}
+
+TEST_F(StartUpTest, AMissingConfigurationEndsWithOneLineOnStandardError) {
+  EXPECT_EQ(Run(), std::optional<int>(1));
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "Vex.cfg: cannot open: No such file or directory\n");
+  EXPECT_FALSE(platform.cleanedUp);
+  // The log was opened before, but nothing was written to it.
+  EXPECT_EQ(ReadFile("Vex.log"), "");
+  EXPECT_TRUE(platform.connectAddresses.empty());
+}
+
+TEST_F(StartUpTest, AnUnreadableConfigurationEndsWithOneLineOnStandardError) {
+  std::filesystem::create_directory("Vex.cfg");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::optional<int>(1));
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "Vex.cfg: cannot read: Is a directory\n");
+}
+
+TEST_F(StartUpTest, AFailedSetUpEndsWithOneLineOnStandardError) {
+  struct Case {
+    const char* what;
+    std::string config;
+    bool userListExists;
+    const char* mentions;  // in the line on standard error
+  };
+  const Case kCases[] = {
+      {"missing user list", "userlist = users.lst\n", false, "users.lst"},
+      {"no userlist line", "server = chat\n", true, "Vex.cfg"},
+      {"login too long",
+       "userlist = users.lst\nusername = " + std::string(127, 'u') +
+           "\npassword = " + std::string(123, 'p') + "\n",
+       true, "Vex.cfg"},
+  };
+  for (const Case& c : kCases) {
+    std::filesystem::remove("VexU.lst");
+    std::filesystem::remove("users.lst");
+    WriteFile("Vex.cfg", c.config);
+    if (c.userListExists) {
+      WriteFile("users.lst", "");
+      WriteFile("VexU.lst", "");
+    }
+    FakePlatform net;
+    CommandTable table;
+    ChatBot fresh(net, table);
+    Capture caseOut;
+    Capture caseErr;
+    EXPECT_EQ(StartUp(fresh, net, caseOut.stream(), caseErr.stream()),
+              std::optional<int>(1))
+        << c.what;
+    EXPECT_EQ(caseOut.Text(), "") << c.what;
+    const std::string message = caseErr.Text();
+    EXPECT_TRUE(message.ends_with("\n")) << c.what;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << c.what << message;
+    EXPECT_NE(message.find(c.mentions), std::string::npos)
+        << c.what << ": " << message;
+    EXPECT_EQ(message.find(std::string(123, 'p')), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(StartUpTest, ALogThatCannotBeOpenedDoesNotStopTheBot) {
+  std::filesystem::create_directory("Vex.log");
+  WriteFile("Vex.cfg", "userlist = users.lst\ncolour = red\n");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::nullopt);
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(bot.logFile, nullptr);
+  EXPECT_EQ(bot.Log("nowhere"), 0);
+}
+
+TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
+  // 249 characters of name and password together are the most that fit.
+  const std::string name(126, 'u');
+  const std::string password(123, 'p');
+  WriteFile("Vex.cfg", "server = 10.1.2.3\nusername = " + name +
+                           "\npassword = " + password +
+                           "\nhome = Main Hall\nuserlist = users.lst\n"
+                           "colour = red\n");
+  WriteFile("users.lst", "bob 100\n");
+  EXPECT_EQ(Run(), std::nullopt);
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(bot.userName, name);
+  EXPECT_EQ(bot.homeChannel, "Main Hall");
+  EXPECT_EQ(bot.accessList.LevelOf("bob"), 100);
+  // The log in the working directory is open.
+  EXPECT_NE(ReadFile("Vex.log").find(
+                "Unrecognized token \"colour\" in config file line 6.\r\n"),
+            std::string::npos);
+  vex::testing::FakeConnection& server = platform.AddConnection();
+  ASSERT_EQ(bot.ConnectAndJoin(), 1);
+  // The login line of 255 bytes books the clock full: the join waits.
+  EXPECT_EQ(server.sent, "\x03\x04" + name + "\r\n" + password + "\r\n");
+  ASSERT_EQ(bot.outputQueue.Count(), 1);
+  EXPECT_EQ(bot.outputQueue.Lines().front().bytes, "/join Main Hall\r\n");
+  EXPECT_EQ(ReadFile("Vex.log").find(password), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vex
