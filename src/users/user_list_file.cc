@@ -72,7 +72,12 @@ std::string Contents(const UserList& list, const std::string& path) {
   contents += ";\r\n";
   const auto& entries = list.Entries();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    contents += Format("%s %d\r\n", it->name.c_str(), it->level);
+    // A line that begins with ';' or '/' is a comment: a blank in front
+    // keeps such a pattern an entry when the file is loaded again.
+    const bool looksLikeComment =
+        !it->name.empty() && (it->name[0] == ';' || it->name[0] == '/');
+    contents += Format("%s%s %d\r\n", looksLikeComment ? " " : "",
+                       it->name.c_str(), it->level);
   }
   return contents;
 }
@@ -119,14 +124,25 @@ int LoadUserList(UserList& list, const std::string& path,
     }
     list.Add(pattern, 0, AtoiLike(levelWord.c_str()));
   }
+  // A file that opens but cannot be read (a directory, an I/O error) must
+  // not pass for a short list.
+  if (std::ferror(file.get())) {
+    if (failure) *failure = Reason("cannot read", path);
+    return 0;
+  }
   return 1;
 }
 
 int SaveUserList(const UserList& list, const std::string& path,
                  std::string* failure) {
   const std::string contents = Contents(list, path);
-  std::string temporary = path + ".tmp.XXXXXX";
-  Descriptor fd(::mkstemp(temporary.data()));
+  // One fixed name: a save that a crash interrupted leaves its temporary
+  // file behind, and the next save removes it instead of adding another.
+  // O_EXCL after the unlink never writes through a planted link.
+  const std::string temporary = path + ".tmp";
+  ::unlink(temporary.c_str());
+  Descriptor fd(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     if (failure) *failure = Reason("cannot create", temporary);
     return 0;
@@ -142,6 +158,7 @@ int SaveUserList(const UserList& list, const std::string& path,
     ssize_t n = ::write(fd.get(), contents.data() + written,
                         contents.size() - written);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a write that takes nothing sets no errno
     if (n <= 0) return fail("cannot write");
     written += static_cast<size_t>(n);
   }

@@ -10,16 +10,18 @@ namespace vex {
 
 // Adds the entries of a user list file ("pattern level" lines, ';' or '/'
 // comments) to `list`; entries already listed stay as they are. Returns 1
-// when the file was read, 0 when it cannot be opened (with the reason in
-// `failure`). Lines skipped for a pattern longer than a name may be are
-// described in `skipped`.
+// when the file was read, 0 when it cannot be opened or read (with the
+// reason in `failure`). Lines skipped for a pattern longer than a name may
+// be are described in `skipped`.
 int LoadUserList(UserList& list, const std::string& path,
                  std::vector<std::string>* skipped, std::string* failure);
 
 // Replaces the file with the list, oldest entry first, so that loading it
-// rebuilds the same list. The file is replaced atomically: a crash leaves
-// the old or the new contents, never a mix. Returns 1 when saved, 0 with the
-// reason in `failure`.
+// rebuilds the same list (a pattern that begins with ';' or '/' is written
+// after a blank so that it does not read as a comment). The file is
+// replaced atomically: a crash leaves the old or the new contents, never a
+// mix, and at most one temporary file, "<path>.tmp", which the next save
+// removes. Returns 1 when saved, 0 with the reason in `failure`.
 int SaveUserList(const UserList& list, const std::string& path,
                  std::string* failure);
 

@@ -1,0 +1,426 @@
+// What each whispered command sends, byte for byte, and what it does to the
+// access list and the user list file.
+
+#include "moderation/command_handlers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "support/bot_fixture.h"
+
+namespace vex {
+
+namespace {
+
+using ::vex::testing::BotTest;
+using ::vex::testing::ReadFile;
+using ::vex::testing::WriteFile;
+
+// The user list file as the bot writes it: the header, then the entries
+// oldest first.
+std::string SavedFile(const std::string& path,
+                      const std::vector<std::pair<std::string, int>>& oldest) {
+  std::string file = ";\r\n; " + path + " ~ User Access list.\r\n;\r\n";
+  for (const auto& [pattern, level] : oldest) {
+    file += Format("%s %d\r\n", pattern.c_str(), level);
+  }
+  return file;
+}
+
+class CommandHandlerTest : public BotTest {
+ protected:
+  // Puts the bot in channel "Main" with Ann (level `annLevel`, validated),
+  // Bob and Carl; the access list holds only Ann.
+  void SetUpChannel(int32_t botFlags, int32_t annLevel = 100) {
+    bot.accessPassword = "Secret";
+    ConnectBot();
+    EnterChannel({"Ann", "Bob", "Carl"}, botFlags);
+    bot.AddAccess("Ann", 0, annLevel);
+    bot.seenList.SetValidated("Ann");
+  }
+
+  // Whispers `text` as Ann and returns what the bot produced for it.
+  std::string Command(const std::string& text,
+                      const std::string& speaker = "Ann") {
+    platform.Advance(30);
+    bot.FlushQueue();
+    const size_t before = Output().size();
+    Event(Format("1004 WHISPER %s 0010 \"%s\"", speaker.c_str(), text.c_str()));
+    return Output().substr(before);
+  }
+
+  std::string ListPath() const { return bot.userListPath; }
+  bool ListSaved() const {
+    struct stat info {};
+    return ::stat(bot.userListPath.c_str(), &info) == 0;
+  }
+
+  // The access list, newest first, as (pattern, level).
+  std::vector<std::pair<std::string, int>> Access() const {
+    std::vector<std::pair<std::string, int>> entries;
+    for (const UserEntry& entry : bot.accessList.Entries()) {
+      entries.emplace_back(entry.name, entry.level);
+    }
+    return entries;
+  }
+};
+
+struct OutputCase {
+  const char* whisper;
+  int32_t botFlags;
+  const char* output;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+  *out << "'" << c.whisper << "' with bot flags " << c.botFlags;
+}
+
+class CommandOutputTest : public CommandHandlerTest,
+                          public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(CommandOutputTest, SendsExactlyTheseBytes) {
+  const OutputCase& c = GetParam();
+  SetUpChannel(c.botFlags);
+  EXPECT_EQ(Command(c.whisper), c.output);
+}
+
+constexpr int32_t kOps = 0x02;
+constexpr int32_t kNoOps = 0x10;
+
+const OutputCase kOutputCases[] = {
+    {"validate Secret", kNoOps, "/w Ann Authentication Accepted.\r\n"},
+    {"validate Secret and more", kNoOps, "/w Ann Authentication Accepted.\r\n"},
+    {"validate secret", kNoOps, ""},
+    {"validate", kNoOps, ""},
+    {"say hello there", kNoOps, "hello there\r\n"},
+    {"say   two  blanks ", kNoOps, "two  blanks \r\n"},
+    {"say", kNoOps, "\r\n"},
+    {"say    ", kNoOps, "\r\n"},
+    {"say /me waves", kNoOps, "/me waves\r\n"},
+    {"say line\rbreak\r", kNoOps, "linebreak\r\n"},
+    {"say one\r\n/ban Bob", kNoOps, "one/ban Bob\r\n"},
+    // The operator test: mask 6 of the bot's own flags.
+    {"kick Bob", kOps, "/kick Bob\r\n"},
+    {"kick Bob", 0x04, "/kick Bob\r\n"},
+    {"kick Bob", 0x06, "/kick Bob\r\n"},
+    {"kick Bob", 0x12, "/kick Bob\r\n"},
+    {"kick Bob and Carl", kOps, "/kick Bob\r\n"},
+    {"kick Zed", kOps, "/kick Zed\r\n"},  // not in the roster: kicked anyway
+    {"ban Bob", kOps, "/ban Bob\r\n"},
+    {"unban Bob", kOps, "/unban Bob\r\n"},
+    {"kick", kOps, ""},
+    {"ban   ", kOps, ""},
+    {"unban \t", kOps, ""},
+    {"kick Bob", kNoOps, "/w Ann I dont have op .\r\n"},
+    {"kick Bob", 0x01, "/w Ann I dont have op .\r\n"},
+    {"kick Bob", 0x08, "/w Ann I dont have op .\r\n"},
+    {"kick", kNoOps, "/w Ann I dont have op .\r\n"},
+    {"ban Bob", kNoOps, "/w Ann I dont have op .\r\n"},
+    {"unban", kNoOps, "/w Ann I dont have op .\r\n"},
+    {"designate Bob", kNoOps, "/w Ann I dont have op .\r\n"},
+    {"designate", kNoOps, "/w Ann I dont have op .\r\n"},
+    {"designate Bob", kOps,
+     "/designate Bob\r\n/w Ann Bob Is now my designated heir.\r\n"},
+    {"designate bOB", kOps,
+     "/designate bOB\r\n/w Ann bOB Is now my designated heir.\r\n"},
+    {"designate Zed", kOps, "/w Ann I don't see Zed in the channel.\r\n"},
+    {"designate", kOps, ""},
+    {"shutup", kNoOps, "/w Ann HeY?.. Why cant i talk to people?\n"},
+    {"shutup now please", kNoOps, "/w Ann HeY?.. Why cant i talk to people?\n"},
+    {"chatter", kNoOps, "/w Ann Permission to speak freely, Sir?.\n"},
+    {"where", kNoOps, "/w Ann I am in channel Main\r\n"},
+    {"where are you", kNoOps, "/w Ann I am in channel Main\r\n"},
+    {"join Other", kNoOps, "/join Other\r\n"},
+    {"join Two Words ", kNoOps, "/join Two Words \r\n"},
+    {"join", kNoOps, ""},
+    {"join    ", kNoOps, ""},
+    {"join Lobby\r/quit", kNoOps, "/join Lobby/quit\r\n"},
+    {"ignore Bob", kNoOps, "/ignore Bob\r\n/w Ann Bob ignored.\r\n"},
+    {"squelch Bob", kNoOps, "/ignore Bob\r\n/w Ann Bob ignored.\r\n"},
+    {"SQUELCH Bob x", kNoOps, "/ignore Bob\r\n/w Ann Bob ignored.\r\n"},
+    {"ignore", kNoOps, ""},
+    {"squelch  ", kNoOps, ""},
+    {"unsquelch Bob", kNoOps, "/unsquelch Bob\r\n/w Ann Bob unignored.\r\n"},
+    {"unsquelch", kNoOps, ""},
+    {"useradd Dan 80", kNoOps, "/w Ann Added Dan, Level 80\r\n"},
+    {"useradd Dan", kNoOps, "/w Ann Added Dan, Level 0\r\n"},
+    {"useradd Dan -5", kNoOps, "/w Ann Added Dan, Level -5\r\n"},
+    {"useradd Dan +7", kNoOps, "/w Ann Added Dan, Level 7\r\n"},
+    {"useradd Dan 12abc", kNoOps, "/w Ann Added Dan, Level 12\r\n"},
+    {"useradd Dan abc", kNoOps, "/w Ann Added Dan, Level 0\r\n"},
+    {"useradd ann 20", kNoOps, "/w Ann Added ann, Level 20\r\n"},
+    {"useradd", kNoOps, "/w Ann Added , Level 0\r\n"},
+    {"userlist", kNoOps,
+     "/w Ann access List:\r\n/w Ann Ann 100\r\n/w Ann End of Access List.\r\n"},
+    {"shitlist", kNoOps,
+     "/w Ann access List:\r\n/w Ann End of Access List.\r\n"},
+    {"userdel Ann", kNoOps, "/w Ann Insufficient privilege.\r\n"},
+    {"userdel ANN", kNoOps, "/w Ann Insufficient privilege.\r\n"},
+    {"shitdel Zed", kNoOps, "/w Ann cannot delete Zed\r\n"},
+    {"userdel", kNoOps, "/w Ann cannot delete \r\n"},
+    {"shitadd Zed", kNoOps, "/w Ann Zed Shitlisted.\r\n"},
+    {"shitadd Ann", kNoOps, "/w Ann Ann Shitlisted.\r\n"},
+    {"shitadd", kNoOps, "/w Ann  Shitlisted.\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandOutputTest,
+                         ::testing::ValuesIn(kOutputCases));
+
+TEST_F(CommandHandlerTest, ValidateRefusalIsLoggedWithoutThePassword) {
+  SetUpChannel(kNoOps);
+  for (const char* tried : {"secret", "SECRET", "Secre", "Secret2"}) {
+    EXPECT_EQ(Command(Format("validate %s", tried), "Bob"), "");
+    EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
+  }
+  const std::vector<std::string> log = LogMessages();
+  EXPECT_EQ(
+      std::count(log.begin(), log.end(), "Validation request by Bob rejected"),
+      4);
+  const std::string text = LogText();
+  for (const char* tried : {"secret", "SECRET", "Secre", "Secret2"}) {
+    EXPECT_EQ(text.find(tried), std::string::npos) << tried;
+  }
+}
+
+TEST_F(CommandHandlerTest, EmptyAccessPasswordAcceptsNobody) {
+  SetUpChannel(kNoOps);
+  bot.accessPassword.clear();
+  EXPECT_EQ(Command("validate", "Bob"), "");
+  EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
+}
+
+TEST_F(CommandHandlerTest, ShutupAndChatterSwitchTheConversation) {
+  SetUpChannel(kNoOps);
+  EXPECT_EQ(bot.chatterFlag, 1);
+  Command("shutup");
+  EXPECT_EQ(bot.chatterFlag, 0);
+  EXPECT_EQ(Command("how are you doing", "Bob"), "");
+  Command("shutup");
+  EXPECT_EQ(bot.chatterFlag, 0);
+  Command("chatter");
+  EXPECT_EQ(bot.chatterFlag, 1);
+  EXPECT_NE(Command("how are you doing", "Bob"), "");
+  Command("chatter");
+  EXPECT_EQ(bot.chatterFlag, 1);
+}
+
+TEST_F(CommandHandlerTest, WhereBeforeAnyChannelNamesNone) {
+  bot.AddAccess("Ann", 0, 75);
+  ConnectBot();
+  Event("1004 WHISPER Ann 0010 \"validate x\"");  // puts Ann on the seen list
+  bot.seenList.SetValidated("Ann");
+  EXPECT_EQ(Command("where"), "/w Ann I am in channel \r\n");
+}
+
+TEST_F(CommandHandlerTest, JoinChangesTheHomeChannelNotTheCurrentOne) {
+  SetUpChannel(kNoOps);
+  bot.homeChannel = "Home";
+  EXPECT_EQ(Command("join    "), "");
+  EXPECT_EQ(bot.homeChannel, "Home");
+  EXPECT_EQ(Command("join Two Words"), "/join Two Words\r\n");
+  EXPECT_EQ(bot.homeChannel, "Two Words");
+  EXPECT_EQ(bot.channel, "Main");
+  EXPECT_EQ(Command("join A\r\nB"), "/join AB\r\n");
+  EXPECT_EQ(bot.homeChannel, "AB");
+}
+
+TEST_F(CommandHandlerTest, UnsquelchLeavesTheSquelchedMark) {
+  SetUpChannel(kNoOps);
+  bot.seenList.SetSquelched("Bob");
+  EXPECT_EQ(Command("unsquelch Bob"),
+            "/unsquelch Bob\r\n/w Ann Bob unignored.\r\n");
+  EXPECT_EQ(bot.seenList.IsSquelched("Bob"), 1);
+  EXPECT_EQ(Command("hello there", "Bob"), "");
+}
+
+TEST_F(CommandHandlerTest, UseraddAddsAtTheFrontAndSaves) {
+  bot.AddAccess("*", 0, 20);
+  SetUpChannel(kNoOps);
+  EXPECT_EQ(Command("useradd Dan 80"), "/w Ann Added Dan, Level 80\r\n");
+  EXPECT_EQ(bot.accessList.LevelOf("Dan"), 80);
+  EXPECT_EQ(bot.accessList.LevelOf("Eve"), 20);
+  EXPECT_EQ(ReadFile(ListPath()),
+            SavedFile(ListPath(), {{"*", 20}, {"Ann", 100}, {"Dan", 80}}));
+}
+
+TEST_F(CommandHandlerTest, UseraddOfAListedNameKeepsItsLevelButSaves) {
+  SetUpChannel(kNoOps);
+  bot.AddAccess("Dan", 0, 100);
+  EXPECT_EQ(Command("useradd dan 80"), "/w Ann Added dan, Level 80\r\n");
+  EXPECT_EQ((Access()), (std::vector<std::pair<std::string, int>>{
+                            {"Dan", 100}, {"Ann", 100}}));
+  EXPECT_EQ(ReadFile(ListPath()),
+            SavedFile(ListPath(), {{"Ann", 100}, {"Dan", 100}}));
+}
+
+TEST_F(CommandHandlerTest, UseraddWithoutLevelShitlists) {
+  SetUpChannel(kOps);
+  EXPECT_EQ(Command("useradd Dan"), "/w Ann Added Dan, Level 0\r\n");
+  EXPECT_EQ(ReadFile(ListPath()),
+            SavedFile(ListPath(), {{"Ann", 100}, {"Dan", 0}}));
+  platform.Advance(30);
+  bot.FlushQueue();
+  const size_t before = Output().size();
+  Event("1002 JOIN Dan 0010 [CHAT]");
+  EXPECT_EQ(Output().substr(before), "/ban Dan\r\n");
+}
+
+TEST_F(CommandHandlerTest, NegativeLevelIsListedButNeverBanned) {
+  SetUpChannel(kOps);
+  EXPECT_EQ(Command("useradd Dan -5"), "/w Ann Added Dan, Level -5\r\n");
+  EXPECT_EQ(Command("shitlist"),
+            "/w Ann access List:\r\n/w Ann Dan -5\r\n"
+            "/w Ann End of Access List.\r\n");
+  platform.Advance(30);
+  bot.FlushQueue();
+  const size_t before = Output().size();
+  Event("1002 JOIN Dan 0010 [CHAT]");
+  EXPECT_EQ(Output().substr(before), "");
+}
+
+TEST_F(CommandHandlerTest, ListsShowTheirLevelsNewestFirst) {
+  SetUpChannel(kNoOps);
+  bot.AddAccess("low", 0, -3);
+  bot.AddAccess("zero", 0, 0);
+  bot.AddAccess("mid", 0, 50);
+  bot.AddAccess("top", 0, 100);
+  bot.AddAccess("over", 0, 101);
+  bot.AddAccess("one", 0, 1);
+  EXPECT_EQ(Command("userlist"),
+            "/w Ann access List:\r\n"
+            "/w Ann one 1\r\n"
+            "/w Ann top 100\r\n"
+            "/w Ann mid 50\r\n"
+            "/w Ann zero 0\r\n"
+            "/w Ann low -3\r\n"
+            "/w Ann Ann 100\r\n"
+            "/w Ann End of Access List.\r\n");
+  EXPECT_EQ(Command("shitlist"),
+            "/w Ann access List:\r\n"
+            "/w Ann zero 0\r\n"
+            "/w Ann low -3\r\n"
+            "/w Ann End of Access List.\r\n");
+  EXPECT_FALSE(ListSaved());
+}
+
+TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
+  struct Case {
+    int32_t speakerLevel;
+    const char* command;
+    std::vector<std::pair<std::string, int>> before;  // oldest first
+    const char* output;
+    bool deleted;
+  };
+  const std::vector<Case> kCases = {
+      {100, "userdel Ann", {}, "/w Ann Insufficient privilege.\r\n", false},
+      {100,
+       "userdel Bob",
+       {{"Bob", 100}},
+       "/w Ann Insufficient privilege.\r\n",
+       false},
+      {100,
+       "userdel Bob",
+       {{"Bob", 120}},
+       "/w Ann Insufficient privilege.\r\n",
+       false},
+      {100, "userdel Bob", {{"Bob", 99}}, "/w Ann Deleted Bob\r\n", true},
+      {100, "userdel bob", {{"Bob", 0}}, "/w Ann Deleted bob\r\n", true},
+      {100, "userdel Zed", {}, "/w Ann cannot delete Zed\r\n", false},
+      // Listed through a pattern only: the level counts, removal does not.
+      {100, "userdel Bob", {{"B*", 10}}, "/w Ann cannot delete Bob\r\n", false},
+      {100, "userdel B*", {{"B*", 10}}, "/w Ann Deleted B*\r\n", true},
+      {100,
+       "userdel Bob",
+       {{"B*", 100}, {"Bob", 10}},
+       "/w Ann Deleted Bob\r\n",
+       true},
+      // shitdel at 75 deletes anything below 75, not only the shitlist.
+      {75, "shitdel Bob", {{"Bob", 74}}, "/w Ann Deleted Bob\r\n", true},
+      {75, "shitdel Bob", {{"Bob", 50}}, "/w Ann Deleted Bob\r\n", true},
+      {75, "shitdel Bob", {{"Bob", 0}}, "/w Ann Deleted Bob\r\n", true},
+      {75, "shitdel Bob", {{"Bob", -9}}, "/w Ann Deleted Bob\r\n", true},
+      {75,
+       "shitdel Bob",
+       {{"Bob", 75}},
+       "/w Ann Insufficient privilege.\r\n",
+       false},
+      {75, "shitdel Zed", {}, "/w Ann cannot delete Zed\r\n", false},
+      {75, "shitdel Ann", {}, "/w Ann Insufficient privilege.\r\n", false},
+  };
+  SetUpChannel(kNoOps);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.speakerLevel << " '" << c.command << "'");
+    std::remove(ListPath().c_str());
+    bot.accessList.Clear();
+    bot.AddAccess("Ann", 0, c.speakerLevel);
+    std::vector<std::pair<std::string, int>> all = {{"Ann", c.speakerLevel}};
+    for (const auto& [pattern, level] : c.before) {
+      bot.AddAccess(pattern, 0, level);
+      all.emplace_back(pattern, level);
+    }
+    EXPECT_EQ(Command(c.command), c.output);
+    if (c.deleted) {
+      std::vector<std::pair<std::string, int>> left;
+      const std::string named = std::string(c.command).substr(8);
+      for (const auto& entry : all) {
+        if (!EqualFoldingAscii(entry.first, named)) left.push_back(entry);
+      }
+      EXPECT_EQ(ReadFile(ListPath()), SavedFile(ListPath(), left));
+      EXPECT_EQ(bot.accessList.Count(), static_cast<int>(left.size()));
+    } else {
+      EXPECT_FALSE(ListSaved());
+      EXPECT_EQ(bot.accessList.Count(), static_cast<int>(all.size()));
+    }
+  }
+}
+
+TEST_F(CommandHandlerTest, ShitaddOfAListedMasterChangesNothingButSaves) {
+  SetUpChannel(kNoOps);
+  bot.AddAccess("Bob", 0, 100);
+  EXPECT_EQ(Command("shitadd BOB"), "/w Ann BOB Shitlisted.\r\n");
+  EXPECT_EQ(bot.accessList.LevelOf("Bob"), 100);
+  EXPECT_EQ(ReadFile(ListPath()),
+            SavedFile(ListPath(), {{"Ann", 100}, {"Bob", 100}}));
+  EXPECT_EQ(Command("shitadd Zed"), "/w Ann Zed Shitlisted.\r\n");
+  EXPECT_EQ(bot.accessList.LevelOf("Zed"), 0);
+  EXPECT_EQ(ReadFile(ListPath()),
+            SavedFile(ListPath(), {{"Ann", 100}, {"Bob", 100}, {"Zed", 0}}));
+}
+
+TEST_F(CommandHandlerTest, FailedSaveIsLoggedAndTheChangeKept) {
+  SetUpChannel(kNoOps);
+  bot.userListPath = dir.File("missing/users.lst");
+  // shitadd saves before it replies, useradd after.
+  EXPECT_EQ(Command("shitadd Zed"), "/w Ann Zed Shitlisted.\r\n");
+  EXPECT_EQ(Command("useradd Dan 60"), "/w Ann Added Dan, Level 60\r\n");
+  EXPECT_EQ(bot.accessList.LevelOf("Zed"), 0);
+  EXPECT_EQ(bot.accessList.LevelOf("Dan"), 60);
+
+  std::vector<std::string> events;
+  for (const std::string& message : LogMessages()) {
+    if (message.rfind("Cannot save the user list: ", 0) == 0) {
+      EXPECT_NE(message.find("missing"), std::string::npos) << message;
+      events.push_back("failed save");
+    } else if (message.find("Shitlisted.") != std::string::npos ||
+               message.find("Added Dan") != std::string::npos) {
+      events.push_back(message);
+    }
+  }
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "failed save", "SendNow(): /w Ann Zed Shitlisted.",
+                "SendNow(): /w Ann Added Dan, Level 60", "failed save"}));
+}
+
+}  // namespace
+
+}  // namespace vex
