@@ -1,0 +1,173 @@
+#ifndef VEX_TESTS_E2E_E2E_SUPPORT_H_
+#define VEX_TESTS_E2E_E2E_SUPPORT_H_
+
+// Support for the end-to-end tests: a scripted chat server on a loopback
+// address and the real vex binary running in a scratch directory. Nothing
+// here uses the bot's own code; the two sides meet only on the wire and in
+// the files of the bot's working directory.
+//
+// The bot always connects to port 6112, so every test listens on a loopback
+// address of its own and the tests can run in parallel. Addresses in use
+// (never reuse one; add new tests at the end):
+//   127.0.0.2   ClientCoreE2eTest.SendsLoginThenJoinAndKeepsPasswordOutOfLog
+//   127.0.0.3   ClientCoreE2eTest.ReconnectsAtOnceAfterLongConnection
+//   127.0.0.4   ClientCoreE2eTest.PausesBeforeReconnectingAfterShortConnection
+//   127.0.0.5   ClientCoreE2eTest.FailedStartUpExitsWithReasonAndNoConnection
+//   127.0.0.6   ConversationE2eTest.GreetsOnceInChannel
+//   127.0.0.7   ConversationE2eTest.AnswersWhisperedQuestionByWhisper
+//   127.0.0.8   ConversationE2eTest.SquelchesFloodingUserForGood
+//   127.0.0.9   ModerationE2eTest.ValidatedMasterManagesAccessAndKicks
+//   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vex::e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Deadline for anything that should happen without a pause: generous, it
+// only turns a hang into a failure.
+inline constexpr Clock::duration kPromptly = seconds(20);
+
+// The bot's fixed server port.
+inline constexpr int kServerPort = 6112;
+
+// A chat server that listens on address:6112, accepts every connection and
+// records what each one sends. One background thread does the accepting and
+// reading; the test thread sends, closes and waits. Connections are numbered
+// 0, 1, ... in the order they were accepted.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::string address);
+  ~ScriptedServer();
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+  // False when the address could not be bound; error() says why.
+  bool listening() const { return listenFd_ >= 0; }
+  const std::string& error() const { return error_; }
+  const std::string& address() const { return address_; }
+
+  size_t ConnectionCount() const;
+  [[nodiscard]] bool WaitForConnections(size_t count,
+                                        Clock::duration timeout) const;
+  // When connection `index` was accepted; the connection must exist.
+  Clock::time_point AcceptedAt(size_t index) const;
+
+  // Every byte received on the connection so far ("" when it does not
+  // exist).
+  std::string Received(size_t index) const;
+  [[nodiscard]] bool WaitForText(size_t index, std::string_view text,
+                                 Clock::duration timeout) const;
+  [[nodiscard]] bool WaitForBytes(size_t index, size_t count,
+                                  Clock::duration timeout) const;
+  // The first complete line (with its CR LF) that begins with `prefix`, once
+  // it has arrived; nothing when none arrives in time.
+  std::optional<std::string> WaitForLine(size_t index, std::string_view prefix,
+                                         Clock::duration timeout) const;
+  // How many complete lines received so far begin with `prefix`.
+  size_t CountLines(size_t index, std::string_view prefix) const;
+  [[nodiscard]] bool WaitForLineCount(size_t index, std::string_view prefix,
+                                      size_t count,
+                                      Clock::duration timeout) const;
+
+  // Sends each line followed by CR LF, all in one write. False when the
+  // connection is gone or the write fails.
+  bool SendLines(size_t index, std::initializer_list<std::string_view> lines);
+  // Ends the connection from the server's side.
+  void Close(size_t index);
+  // True once the bot has closed the connection (or it was closed here).
+  [[nodiscard]] bool WaitForClosed(size_t index, Clock::duration timeout) const;
+
+ private:
+  struct Connection {
+    int fd = -1;
+    Clock::time_point acceptedAt;
+    std::string received;
+    bool closed = false;
+  };
+
+  void Serve();
+  bool WaitUntil(Clock::duration timeout, auto condition) const;
+
+  std::string address_;
+  std::string error_;
+  int listenFd_ = -1;
+  int wakeFds_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::unique_ptr<Connection>> connections_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The vex binary running in a fresh scratch directory of its own. The
+// directory holds the working directory "work" (Vex.cfg, the user list and
+// Vex.log live there) and the captured standard output and error. The
+// process is killed and reaped, and the directory removed, on destruction.
+class BotProcess {
+ public:
+  BotProcess();
+  ~BotProcess();
+  BotProcess(const BotProcess&) = delete;
+  BotProcess& operator=(const BotProcess&) = delete;
+
+  const std::filesystem::path& workDir() const { return workDir_; }
+
+  // Writes or reads a file of the working directory, byte for byte.
+  void WriteFile(const std::string& name, std::string_view contents) const;
+  std::string ReadFile(const std::string& name) const;
+  bool FileExists(const std::string& name) const;
+
+  // Starts the binary in the working directory, with fresh capture files.
+  // False (with the reason in error()) when it could not be started.
+  [[nodiscard]] bool Start();
+  // SIGKILL and reap; nothing when it is not running.
+  void Kill();
+  // Waits for the process to end by itself; its wait status on success.
+  std::optional<int> WaitForExit(Clock::duration timeout);
+  bool running() const { return pid_ > 0; }
+  const std::string& error() const { return error_; }
+
+  std::string Log() const { return ReadFile("Vex.log"); }
+  [[nodiscard]] bool WaitForLog(std::string_view text,
+                                Clock::duration timeout) const;
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path workDir_;
+  pid_t pid_ = -1;
+  std::string error_;
+};
+
+// The text of a Vex.cfg for a bot named Robo that connects to `address`,
+// joins "Main" and loads "users.lst", followed by `extraLines`.
+std::string BasicConfig(const std::string& address,
+                        std::string_view extraLines = "");
+
+// How often `text` occurs in `haystack` (non-overlapping).
+size_t CountOccurrences(std::string_view haystack, std::string_view text);
+
+// Makes bytes such as the login line's 0x03 0x04 readable in messages.
+std::string Printable(std::string_view bytes);
+
+}  // namespace vex::e2e
+
+#endif  // VEX_TESTS_E2E_E2E_SUPPORT_H_
