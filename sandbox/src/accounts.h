@@ -1,0 +1,44 @@
+#ifndef VEX_SANDBOX_ACCOUNTS_H_
+#define VEX_SANDBOX_ACCOUNTS_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "status.h"
+
+namespace sandbox {
+
+// The accounts that may log in. Without an accounts file the sandbox is
+// open: every valid name logs in with any password. With one, only its names
+// log in, each with its own password.
+//
+// The file holds one account a line, "name password"; the password is the
+// rest of the line without blanks at its ends and compares exactly, the name
+// compares without regard to ASCII case. Blank lines and lines whose first
+// non-blank character is '#' are ignored.
+class Accounts {
+ public:
+  enum class Verdict { kAccepted, kUnknownAccount, kWrongPassword };
+
+  // An open sandbox.
+  Accounts() = default;
+
+  // Reads accounts from the text of a file; `origin` names it in messages,
+  // which carry the line number ("accounts.txt:3: ...").
+  static Status Parse(std::string_view text, std::string_view origin,
+                      Accounts* accounts);
+  static Status Load(const std::string& path, Accounts* accounts);
+
+  bool restricted() const { return restricted_; }
+  size_t size() const { return passwords_.size(); }
+  Verdict Check(std::string_view name, std::string_view password) const;
+
+ private:
+  bool restricted_ = false;
+  std::map<std::string, std::string> passwords_;  // by lower-case name
+};
+
+}  // namespace sandbox
+
+#endif  // VEX_SANDBOX_ACCOUNTS_H_

@@ -1,0 +1,39 @@
+#ifndef VEX_SANDBOX_LINE_FRAMER_H_
+#define VEX_SANDBOX_LINE_FRAMER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sandbox {
+
+// Cuts a client's byte stream into lines. A line ends at LF; a CR right
+// before the LF is not part of it. Bytes are kept as they came, NUL and all;
+// making them harmless is the gateway's business.
+//
+// Memory stays bounded whatever the client sends: a line longer than the cap
+// is dropped whole, up to and including its LF, and counted.
+class LineFramer {
+ public:
+  static constexpr size_t kDefaultMaxLine = 2048;
+
+  explicit LineFramer(size_t max_line = kDefaultMaxLine)
+      : max_line_(max_line) {}
+
+  // Adds received bytes; returns the lines they complete, in order. Each
+  // line dropped for its length adds one to *too_long.
+  std::vector<std::string> Feed(std::string_view bytes, int* too_long);
+
+  // Bytes of an unfinished line held back.
+  size_t pending() const { return pending_.size(); }
+
+ private:
+  size_t max_line_;
+  std::string pending_;
+  bool discarding_ = false;  // inside an over-long line, waiting for its LF
+};
+
+}  // namespace sandbox
+
+#endif  // VEX_SANDBOX_LINE_FRAMER_H_

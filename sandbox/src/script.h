@@ -1,0 +1,82 @@
+#ifndef VEX_SANDBOX_SCRIPT_H_
+#define VEX_SANDBOX_SCRIPT_H_
+
+// Scenario scripts: what simulated users do, and what a connected client
+// (usually the bot) is expected to say, one step a line.
+//
+//   # A comment; blank lines are ignored too.
+//   channel Main               the channel that `join` uses from here on
+//                              (Main until a `channel` step says otherwise)
+//   wait-login Robo [30]       wait until a client named Robo has logged in
+//                              and is in a channel (at most 30 s by default);
+//                              a miss ends the run as failed
+//   join Ann [Other Channel]   simulated Ann logs in (when new) and joins the
+//                              channel, by default the current one
+//   leave Ann                  Ann logs off
+//   say Ann hi Robo            Ann talks in her channel
+//   emote Ann waves            Ann emotes ("/me waves")
+//   whisper Ann Robo validate secret
+//                              Ann whispers "validate secret" to Robo
+//   as Ann /kick Bob           Ann sends any line, slash commands included
+//   pause 2                    wait 2 seconds (fractions allowed: 0.5)
+//   expect Robo "Yo!" [10]     wait until Robo sends a line containing Yo!
+//                              (at most 10 s by default); a miss is reported,
+//                              counts as a failure, and the run goes on
+//   expect-none Robo "Yo!" 3   fail if Robo sends a line containing Yo!
+//                              within 3 s
+//   quit                       end the run here
+//
+// Texts to expect are written between double quotes (the text runs from the
+// first to the last double quote on the line, so it may hold quotes of its
+// own) or as one word without quotes, and are looked for in the lines the
+// client sent as the server received them ("/w Ann Authentication
+// Accepted.", "/kick Bob", "Yo!"). `expect` looks at the lines the client
+// has sent since the line that met the previous `expect` for that client, or
+// since the start of the run, so a line that arrived during a `pause` before
+// the `expect` still counts; `expect-none` looks at the same lines and
+// consumes none. Durations are seconds, at most 3600. The run ends after the
+// last step.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "status.h"
+
+namespace sandbox {
+
+struct Step {
+  enum class Kind {
+    kChannel,
+    kWaitLogin,
+    kJoin,
+    kLeave,
+    kSay,
+    kEmote,
+    kWhisper,
+    kAs,
+    kPause,
+    kExpect,
+    kExpectNone,
+    kQuit,
+  };
+
+  Kind kind = Kind::kQuit;
+  int line_number = 0;
+  std::string source;  // the step as written, for reports
+  std::string user;    // who acts, or who is waited for
+  std::string target;  // whom a whisper is for
+  std::string text;    // what is said, expected, or the channel
+  std::int64_t duration_ms = 0;
+};
+
+// Parses a script; `origin` names it in messages. On failure the status
+// lists every bad line as "origin:line: reason", one a line.
+Status ParseScript(std::string_view text, std::string_view origin,
+                   std::vector<Step>* steps);
+Status LoadScript(const std::string& path, std::vector<Step>* steps);
+
+}  // namespace sandbox
+
+#endif  // VEX_SANDBOX_SCRIPT_H_
