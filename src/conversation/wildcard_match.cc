@@ -40,9 +40,7 @@ bool MatchLiteral(const Byte*& p, const Byte*& t, int& run) {
   return true;
 }
 
-}  // namespace
-
-int WildcardMatch(const char* pattern, const char* text) {
+int Match(const char* pattern, const char* text, bool repeatLastLiteral) {
   if (pattern == nullptr || text == nullptr || *pattern == '\0' ||
       *text == '\0') {
     return 0;
@@ -115,6 +113,10 @@ int WildcardMatch(const char* pattern, const char* text) {
         if (*q == '*' && (q == pattern_start || q[-1] != '\\')) {
           return bank + pending + run;
         }
+        if (!repeatLastLiteral) {
+          matched = false;
+          break;
+        }
         p = q;
         matched = MatchLiteral(p, t, run);
         break;
@@ -146,6 +148,16 @@ int WildcardMatch(const char* pattern, const char* text) {
   // Text used up: only '*' and '%' may remain, and no retry is attempted.
   while (*p == '*' || *p == '%') ++p;
   return *p == '\0' ? bank + pending + run : 0;
+}
+
+}  // namespace
+
+int WildcardMatch(const char* pattern, const char* text) {
+  return Match(pattern, text, /*repeatLastLiteral=*/true);
+}
+
+int WildcardMatchWhole(const char* pattern, const char* text) {
+  return Match(pattern, text, /*repeatLastLiteral=*/false);
 }
 
 }  // namespace vex

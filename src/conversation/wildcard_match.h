@@ -10,6 +10,11 @@ namespace vex {
 // Pure: no state, no allocation, no recursion.
 int WildcardMatch(const char* pattern, const char* text);
 
+// The same match without the small-talk rule that lets a pattern's last
+// literal repeat ("hi" answering "hii"): the pattern must cover the whole
+// text. For access patterns, where "Owner" must not also name "Ownerr".
+int WildcardMatchWhole(const char* pattern, const char* text);
+
 }  // namespace vex
 
 #endif  // VEX_CONVERSATION_WILDCARD_MATCH_H_

@@ -52,7 +52,9 @@ const UserEntry* UserList::Find(std::string_view name) const {
 const UserEntry* UserList::FindPattern(std::string_view name) const {
   const std::string text(name);
   for (const UserEntry& entry : entries_) {
-    if (WildcardMatch(entry.name.c_str(), text.c_str()) != 0) return &entry;
+    if (WildcardMatchWhole(entry.name.c_str(), text.c_str()) != 0) {
+      return &entry;
+    }
   }
   return nullptr;
 }

@@ -122,6 +122,25 @@ std::unique_ptr<char[]> RandomString(std::mt19937& rng, size_t max_length) {
   return s;
 }
 
+// Access patterns must cover the whole name: the repeated-last-letter rule
+// of small talk would let "Owner" also name "Ownerr". Everything else, the
+// scores included, is the same match.
+TEST(WildcardMatchTest, WholeMatchDropsOnlyTheRepeatedLastLiteral) {
+  const MatchCase cases[] = {
+      {"Owner", "owner", 6},   {"Owner", "Ownerr", 0},  {"hi", "hii", 0},
+      {"ab?", "abc", 3},       {"ab?", "abcbb", 0},     {"a\\*", "a*", 3},
+      {"a\\*", "a**", 0},     {"*lamer*", "xLamerx", 6}, {"abc*?", "abcdef", 4},
+      {"*b", "abab", 2},       {"Bot??", "Bot12", 4},   {"Bot??", "Bot123", 0},
+      {"*bob", "bobxbob", 4},  {"", "a", 0},            {"a", "", 0},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(WildcardMatchWhole(c.pattern, c.text), c.score)
+        << "pattern \"" << c.pattern << "\" text \"" << c.text << "\"";
+  }
+  EXPECT_EQ(WildcardMatchWhole(nullptr, "a"), 0);
+  EXPECT_EQ(WildcardMatchWhole("a", nullptr), 0);
+}
+
 TEST(WildcardMatchTest, RandomInputsStayInBounds) {
   std::mt19937 rng(20240601);
   for (int i = 0; i < 5000; ++i) {

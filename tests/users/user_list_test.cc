@@ -102,6 +102,16 @@ TEST_F(UserListTest, LevelOfTakesTheNewestMatchingPattern) {
   EXPECT_EQ(list.LevelOf("ann"), 75);
 }
 
+TEST_F(UserListTest, APatternNamesOnlyWholeNames) {
+  list.Add("Owner", 0, 100);
+  list.Add("bob", 0, 0);
+  EXPECT_EQ(list.LevelOf("owner"), 100);
+  // Somebody else who registers a name with the last letter doubled gets
+  // nobody's level, and an innocent "bobb" is not shitlisted.
+  EXPECT_EQ(list.LevelOf("Ownerr"), 50);
+  EXPECT_EQ(list.LevelOf("bobb"), 50);
+}
+
 TEST_F(UserListTest, LevelOfAnUnmatchedNameIs50) {
   list.Add("bob", 0, 100);
   list.Add("x*", 0, 0);
