@@ -18,6 +18,7 @@
 //   127.0.0.8   ConversationE2eTest.SquelchesFloodingUserForGood
 //   127.0.0.9   ModerationE2eTest.ValidatedMasterManagesAccessAndKicks
 //   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
+//   127.0.0.50  DemoE2eTest (tests/CMakeLists.txt runs demo/run-demo.sh)
 
 #include <sys/types.h>
 

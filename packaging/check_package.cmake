@@ -1,0 +1,239 @@
+# PackageContentsTest: builds the Debian package from a build tree with
+# cpack, in a scratch directory of its own, and checks what is in it.
+#
+#   cmake -DCPACK_COMMAND=<cpack> -DCPACK_CONFIG=<build>/CPackConfig.cmake
+#         -DSCRATCH_DIR=<dir> -DEXPECTED_VERSION=<x.y.z>
+#         -P check_package.cmake
+#
+# cpack reuses the build tree's binaries (its preinstall step is a no-op once
+# the tree is built, and ctest runs after the build) and writes only below
+# SCRATCH_DIR, which belongs to this test alone. Prints "PackageContentsTest
+# skipped:" and succeeds when dpkg-deb is missing (not a Debian system).
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(required CPACK_COMMAND CPACK_CONFIG SCRATCH_DIR EXPECTED_VERSION)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "check_package.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+find_program(DPKG_DEB dpkg-deb)
+if(NOT DPKG_DEB)
+  message("PackageContentsTest skipped: dpkg-deb is not installed")
+  return()
+endif()
+find_program(DPKG dpkg)
+
+set(problems "")
+# Records a problem (the arguments are joined); all are reported at the end.
+function(problem)
+  string(CONCAT text ${ARGV})
+  set(problems "${problems}  - ${text}\n" PARENT_SCOPE)
+endfunction()
+
+# Runs a command that must succeed; its standard output goes to `out`.
+function(run out)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    message(FATAL_ERROR "${shown} failed (${status}):\n${output}${errors}")
+  endif()
+  set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
+# --- Build the package -------------------------------------------------------
+file(REMOVE_RECURSE "${SCRATCH_DIR}")
+file(MAKE_DIRECTORY "${SCRATCH_DIR}")
+run(ignored "${CPACK_COMMAND}" -G DEB --config "${CPACK_CONFIG}"
+    -B "${SCRATCH_DIR}")
+file(GLOB packages "${SCRATCH_DIR}/*.deb")
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one .deb in ${SCRATCH_DIR}, found ${count}")
+endif()
+set(deb "${packages}")
+get_filename_component(debName "${deb}" NAME)
+
+# --- Control fields ----------------------------------------------------------
+run(control "${DPKG_DEB}" -f "${deb}")
+function(field name out)
+  if(control MATCHES "(^|\n)${name}: ([^\n]*)")
+    set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(architecture "")
+if(DPKG)
+  run(architecture "${DPKG}" --print-architecture)
+  string(STRIP "${architecture}" architecture)
+endif()
+set(expected_Package "vex")
+set(expected_Version "${EXPECTED_VERSION}")
+set(expected_Section "net")
+set(expected_Priority "optional")
+set(expected_Architecture "${architecture}")
+foreach(name Package Version Section Priority Architecture)
+  field(${name} value)
+  if(value STREQUAL "")
+    problem("control field ${name} is missing")
+  elseif(NOT expected_${name} STREQUAL "" AND
+         NOT value STREQUAL expected_${name})
+    problem("control field ${name} is \"${value}\", "
+            "expected \"${expected_${name}}\"")
+  endif()
+endforeach()
+field(Maintainer maintainer)
+if(NOT maintainer MATCHES "^[^<]+ <[^@> ]+@[^> ]+>$")
+  problem("Maintainer \"${maintainer}\" is not \"Name <address>\"")
+endif()
+field(Description summary)
+if(summary STREQUAL "" OR NOT control MATCHES "\nDescription: [^\n]+\n [^\n]")
+  problem("Description needs a summary and a long description")
+endif()
+field(Depends depends)
+foreach(library libc6 libstdc++6)
+  string(REPLACE "+" "\\+" pattern "${library}")
+  if(NOT depends MATCHES "(^|, )${pattern}( |,|$)")
+    problem("Depends \"${depends}\" does not name ${library}")
+  endif()
+endforeach()
+if(NOT debName STREQUAL "vex_${EXPECTED_VERSION}_${architecture}.deb" AND
+   NOT architecture STREQUAL "")
+  problem("package file is ${debName}")
+endif()
+
+# --- Files -------------------------------------------------------------------
+# Every regular file of the package, with its mode.
+set(doc ./usr/share/doc/vex)
+set(expected_files
+    "./usr/bin/vex -rwxr-xr-x"
+    "./usr/bin/vex-sandbox -rwxr-xr-x"
+    "./usr/lib/systemd/system/vex.service -rw-r--r--"
+    "./etc/logrotate.d/vex -rw-r--r--"
+    "${doc}/README.md -rw-r--r--"
+    "${doc}/docs/configuration.md -rw-r--r--"
+    "${doc}/docs/commands.md -rw-r--r--"
+    "${doc}/docs/running.md -rw-r--r--"
+    "${doc}/docs/sandbox.md -rw-r--r--"
+    "${doc}/examples/Vex.cfg -rw-r--r--"
+    "${doc}/examples/VexU.lst -rw-r--r--"
+    "${doc}/sandbox/README.md -rw-r--r--"
+    "${doc}/sandbox/examples/try_the_bot.script -rw-r--r--")
+
+run(listing "${DPKG_DEB}" -c "${deb}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(found_files "")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  if(NOT line MATCHES "^([-dlrwxsStT]+) ([^ ]+) +[0-9]+ [^ ]+ [^ ]+ (.+)$")
+    problem("cannot read listing line \"${line}\"")
+    continue()
+  endif()
+  set(mode "${CMAKE_MATCH_1}")
+  set(owner "${CMAKE_MATCH_2}")
+  set(path "${CMAKE_MATCH_3}")
+  if(NOT owner STREQUAL "root/root")
+    problem("${path} is owned by ${owner}, not root/root")
+  endif()
+  if(NOT path STREQUAL "./" AND NOT path MATCHES "^\\./(usr|etc)/")
+    problem("${path} lies outside /usr and /etc")
+  endif()
+  if(mode MATCHES "^d")
+    if(NOT mode STREQUAL "drwxr-xr-x")
+      problem("directory ${path} has mode ${mode}")
+    endif()
+  elseif(mode MATCHES "^-")
+    list(APPEND found_files "${path} ${mode}")
+  else()
+    problem("${path} is neither a file nor a directory (${mode})")
+  endif()
+endforeach()
+foreach(entry IN LISTS expected_files)
+  list(FIND found_files "${entry}" at)
+  if(at EQUAL -1)
+    problem("missing or with another mode: ${entry}")
+  endif()
+endforeach()
+foreach(entry IN LISTS found_files)
+  list(FIND expected_files "${entry}" at)
+  if(at EQUAL -1)
+    problem("not expected in the package: ${entry}")
+  endif()
+endforeach()
+
+# --- Maintainer scripts and conffiles ----------------------------------------
+run(info "${DPKG_DEB}" -I "${deb}")
+foreach(script postinst prerm postrm)
+  # dpkg-deb -I marks executable control files with '*'.
+  if(NOT info MATCHES "\\* +${script} ")
+    problem("control script ${script} is missing or not executable")
+  endif()
+endforeach()
+set(controlDir "${SCRATCH_DIR}/control")
+run(ignored "${DPKG_DEB}" -e "${deb}" "${controlDir}")
+if(EXISTS "${controlDir}/conffiles")
+  file(STRINGS "${controlDir}/conffiles" conffiles)
+else()
+  set(conffiles "")
+endif()
+if(NOT conffiles STREQUAL "/etc/logrotate.d/vex")
+  problem("conffiles is \"${conffiles}\", expected /etc/logrotate.d/vex")
+endif()
+
+# --- What the installed files say --------------------------------------------
+set(root "${SCRATCH_DIR}/root")
+run(ignored "${DPKG_DEB}" -x "${deb}" "${root}")
+function(expect_lines file)
+  if(NOT EXISTS "${root}/${file}")
+    return()  # reported above
+  endif()
+  file(STRINGS "${root}/${file}" contents)
+  foreach(wanted IN LISTS ARGN)
+    list(FIND contents "${wanted}" at)
+    if(at EQUAL -1)
+      problem("${file} lacks the line \"${wanted}\"")
+      set(problems "${problems}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+expect_lines(usr/lib/systemd/system/vex.service
+             "ExecStart=/usr/bin/vex" "User=vex" "WorkingDirectory=/var/lib/vex"
+             "Restart=on-failure" "ProtectSystem=strict"
+             "ReadWritePaths=/var/lib/vex" "WantedBy=multi-user.target")
+expect_lines(etc/logrotate.d/vex "/var/lib/vex/Vex.log {" "	copytruncate"
+             "	compress" "	su vex vex")
+
+# The packaged (stripped) programs still run: the bot refuses to start
+# without Vex.cfg, the sandbox refuses a non-loopback address; neither
+# touches the network.
+set(runDir "${SCRATCH_DIR}/run")
+file(MAKE_DIRECTORY "${runDir}")
+execute_process(COMMAND "${root}/usr/bin/vex" WORKING_DIRECTORY "${runDir}"
+                RESULT_VARIABLE status ERROR_VARIABLE errors
+                OUTPUT_VARIABLE output TIMEOUT 30)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "^Vex.cfg: cannot open: ")
+  problem("packaged vex without Vex.cfg: status ${status}, \"${errors}\"")
+endif()
+execute_process(COMMAND "${root}/usr/bin/vex-sandbox" --listen 192.0.2.1
+                        --no-console
+                RESULT_VARIABLE status ERROR_VARIABLE errors
+                OUTPUT_VARIABLE output TIMEOUT 30)
+if(NOT status EQUAL 2)
+  problem("packaged vex-sandbox --listen 192.0.2.1: status ${status}, "
+          "\"${errors}\"")
+endif()
+
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "${debName} is not right (kept in ${SCRATCH_DIR}):\n"
+                      "${problems}")
+endif()
+file(REMOVE_RECURSE "${SCRATCH_DIR}")
+list(LENGTH found_files fileCount)
+message("${debName}: control fields, ${fileCount} files, maintainer scripts "
+        "and programs as expected")
