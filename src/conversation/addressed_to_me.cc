@@ -1,21 +1,25 @@
 #include <string>
+#include <string_view>
 
 #include "conversation/text_functions.h"
 #include "core/chat_client.h"
+#include "core/text.h"
 
 namespace vex {
 
 namespace {
 
-bool IsOneOf(const std::string& word,
-             std::initializer_list<const char*> choices) {
-  for (const char* choice : choices) {
+bool IsOneOf(std::string_view word,
+             std::initializer_list<std::string_view> choices) {
+  for (std::string_view choice : choices) {
     if (word == choice) return true;
   }
   return false;
 }
 
 bool BeginsWithGreeting(const char* text) {
+  // Every greeting begins with one of these three letters.
+  if (*text != 'h' && *text != 'a' && *text != 'g') return false;
   for (const char* greeting : {"hello", "hi", "hail", "allo", "ho", "greetings",
                                "greets", "greetz", "hey", "howdy"}) {
     if (HasPrefix(text, greeting)) return true;
@@ -32,14 +36,16 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   // Alone with one other user, every line is for the bot.
   if (roster.Count() == 2) return 1;
   const std::string me = LowerCopy(uniqueName.c_str());
-  const std::string first = FirstNameWord(text.c_str());
-  if (NamesEqual(first.c_str(), me.c_str())) return 1;
-  const std::string last = LastNameWord(text.c_str());
-  if (NamesEqual(last.c_str(), me.c_str())) return 1;
+  // The words hold no NUL, so comparing them whole with A-Z folded is what
+  // NamesEqual does.
+  const std::string_view first = FirstNameWordView(text.c_str());
+  if (EqualFoldingAscii(first, me)) return 1;
+  const std::string_view last = LastNameWordView(text.c_str());
+  if (EqualFoldingAscii(last, me)) return 1;
   const bool mentionsMe = FindText(text.c_str(), me.c_str()) != nullptr;
+  const bool lastIsPresent = roster.Find(last) != nullptr;
   // A greeting to another user or to everybody is not for the bot.
-  if ((roster.Find(last) != nullptr ||
-       IsOneOf(last, {"all", "everyone", "everybody"})) &&
+  if ((lastIsPresent || IsOneOf(last, {"all", "everyone", "everybody"})) &&
       !mentionsMe && BeginsWithGreeting(text.c_str())) {
     return 0;
   }
@@ -49,7 +55,7 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   }
   // A line that begins or ends with another user's name is for that user.
   if (roster.Find(first) != nullptr) return 0;
-  if (roster.Find(last) != nullptr) return 0;
+  if (lastIsPresent) return 0;
   if (mentionsMe) return 1;
   // The user the bot talked with last keeps its attention.
   return NamesEqual(lastSpeaker.c_str(), speaker.c_str());

@@ -1,7 +1,11 @@
 #include "conversation/responders.h"
 
+#include <bitset>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "conversation/pattern_set.h"
 #include "conversation/reply_generator.h"
 #include "conversation/text_functions.h"
 #include "conversation/wildcard_match.h"
@@ -14,42 +18,42 @@ namespace vex {
 namespace {
 
 constexpr const char* kAbusivePatterns[] = {
-    "*kiss*~me*",         "*spank~me*",
-    "*we*make~out*",      "*make~out*with me*",
-    "*bite~me*",          "*bite~my*",
-    "*how*about*kiss*",   "*kiss*~my~ass*",
-    "*kiss*~my~grits*",   "*i~*have*kiss*",
-    "*marry*~me*",        "*let*s~fuck*",
-    "*fuck*~me*",         "*give*~me *fuck*",
-    "*fuck*~my*",         "*fuck*~off*",
-    "*fuck*~you*",        "*screw*~my*",
-    "*screw*~you*",       "*suck*~me*",
-    "*suck*~my*",         "*suck*~dick*",
-    "*have~sex~*",        "*~masturbate",
-    "*masturbate,~*",     "*debase~yourself, *",
-    "*on*your*knees*",    "*kneel",
-    "*sleep*with*~me*",   "*spread*your*legs*",
-    "*spread~em*",        "*spread~'em*",
-    "*blow*~me*",         "*blow*~my*",
-    "*~eat~me*",          "*~eat~my*",
-    "eat~me*",            "eat~my*",
-    "*eat~shit*",         "*give*me*head*",
-    "*give*blow*job*",    "*~me*kiss",
-    "*make*love*~me*",    "*do*make*love*",
-    "*sex*with*~me*",     "*have*my*child*",
-    "*bear*my*child*",    "*have*my*baby*",
-    "*bear*my*baby*",     "*let*s*make*babies*",
-    "*let*s*have*sex*",   "*let*s*make*love*",
-    "*let*s*fuck*",       "*let*s*screw*",
-    "*do*wild*thing*",    "*want*mother*my*child*",
-    "*obey*me*",          "*submit*me*",
+    "*kiss*~me*",       "*spank~me*",
+    "*we*make~out*",    "*make~out*with me*",
+    "*bite~me*",        "*bite~my*",
+    "*how*about*kiss*", "*kiss*~my~ass*",
+    "*kiss*~my~grits*", "*i~*have*kiss*",
+    "*marry*~me*",      "*let*s~fuck*",
+    "*fuck*~me*",       "*give*~me *fuck*",
+    "*fuck*~my*",       "*fuck*~off*",
+    "*fuck*~you*",      "*screw*~my*",
+    "*screw*~you*",     "*suck*~me*",
+    "*suck*~my*",       "*suck*~dick*",
+    "*have~sex~*",      "*~masturbate",
+    "*masturbate,~*",   "*debase~yourself, *",
+    "*on*your*knees*",  "*kneel",
+    "*sleep*with*~me*", "*spread*your*legs*",
+    "*spread~em*",      "*spread~'em*",
+    "*blow*~me*",       "*blow*~my*",
+    "*~eat~me*",        "*~eat~my*",
+    "eat~me*",          "eat~my*",
+    "*eat~shit*",       "*give*me*head*",
+    "*give*blow*job*",  "*~me*kiss",
+    "*make*love*~me*",  "*do*make*love*",
+    "*sex*with*~me*",   "*have*my*child*",
+    "*bear*my*child*",  "*have*my*baby*",
+    "*bear*my*baby*",   "*let*s*make*babies*",
+    "*let*s*have*sex*", "*let*s*make*love*",
+    "*let*s*fuck*",     "*let*s*screw*",
+    "*do*wild*thing*",  "*want*mother*my*child*",
+    "*obey*me*",        "*submit*me*",
     "*kneel*me*",
 };
 
 constexpr const char* kLewdRequests[] = {"show me", "show us", "your",
                                          "touch my", "lick my"};
-constexpr const char* kLewdWords[] = {"nipple", " tit",   "breast", "pussy",
-                                      " ass",   "cunt",   "behind", "derrier",
+constexpr const char* kLewdWords[] = {"nipple", " tit", "breast", "pussy",
+                                      " ass",   "cunt", "behind", "derrier",
                                       "cock",   "dick"};
 
 constexpr const char* kHugPatterns[] = {
@@ -57,35 +61,98 @@ constexpr const char* kHugPatterns[] = {
     "*~wrap~*your*~arm*"};
 
 constexpr const char* kGreetingPatterns[] = {
-    "hi",      "hi,*",    "hi~*",   "sup",   "sup,*",   "sup~*",
-    "hey",     "hey,*",   "hey~*",  "howdy", "howdy,*", "howdy~*",
-    "hail",    "hail,*",  "hail~*", "hello", "hello,*", "hello~*"};
+    "hi",   "hi,*",   "hi~*",   "sup",   "sup,*",   "sup~*",
+    "hey",  "hey,*",  "hey~*",  "howdy", "howdy,*", "howdy~*",
+    "hail", "hail,*", "hail~*", "hello", "hello,*", "hello~*"};
 
 constexpr const char* kFarewellPatterns[] = {
-    "bye",      "bye,*",      "bye~*",        "goodbye",      "goodbye,*",
-    "goodbye~*", "*~later",   "*~later,*",    "*~later~*",    "ciao",
-    "ciao,*",   "ciao~*",     "good~night",   "good~night,*", "good~night~*"};
+    "bye",       "bye,*",   "bye~*",      "goodbye",      "goodbye,*",
+    "goodbye~*", "*~later", "*~later,*",  "*~later~*",    "ciao",
+    "ciao,*",    "ciao~*",  "good~night", "good~night,*", "good~night~*"};
 
 constexpr const char* kHowAreYouPatterns[] = {
     "*~how~are~you*", "*~how~you~doing*", "*~how~you~feel*"};
 
 constexpr const char* kQuestionPrefixes[] = {"are you ", "can you ",
                                              "will you ", "would you "};
-constexpr const char* kQuestionWords[] = {"what ", "who ",  "when ",
+constexpr const char* kQuestionWords[] = {"what ",  "who ", "when ",
                                           "where ", "why ", "do you "};
 
 template <size_t N>
-bool MatchesAny(const char* const (&patterns)[N], const char* text) {
-  for (const char* pattern : patterns) {
-    if (WildcardMatch(pattern, text) != 0) return true;
-  }
-  return false;
+std::vector<const char*> Listed(const char* const (&patterns)[N]) {
+  return {std::begin(patterns), std::end(patterns)};
 }
 
+// The abusive patterns and the three single ones that IsAbusive tries after
+// them: any of them makes a line abusive, so they are asked together.
+const PatternSet& AbusivePatterns() {
+  static const PatternSet set = [] {
+    std::vector<const char*> patterns = Listed(kAbusivePatterns);
+    patterns.insert(patterns.end(), {"*boink* me*", "*fuck~*,~*", "*fuck~*"});
+    return PatternSet(patterns);
+  }();
+  return set;
+}
+
+// Who-am-I first, then the two questions about what the bot is.
+const PatternSet& IdentityPatterns() {
+  static const PatternSet set(
+      {"*who*are*you*", "*what*are*you*", "*are*you*bot*"});
+  return set;
+}
+
+const PatternSet& HugPatterns() {
+  static const PatternSet set(Listed(kHugPatterns));
+  return set;
+}
+
+// Greetings, farewells and how-are-you, in the order they are tried: the
+// first match tells the group.
+const PatternSet& GreetingPatterns() {
+  static const PatternSet set = [] {
+    std::vector<const char*> patterns = Listed(kGreetingPatterns);
+    for (const char* pattern : kFarewellPatterns) patterns.push_back(pattern);
+    for (const char* pattern : kHowAreYouPatterns) patterns.push_back(pattern);
+    return PatternSet(patterns);
+  }();
+  return set;
+}
+constexpr int kFirstFarewell = std::size(kGreetingPatterns);
+constexpr int kFirstHowAreYou = kFirstFarewell + std::size(kFarewellPatterns);
+
+// The pairs of adjacent bytes of a text, hashed into a small set: a needle
+// can only stand in the text when its first two bytes do, so most searches
+// are answered without searching.
+class BytePairs {
+ public:
+  explicit BytePairs(const char* text) {
+    if (text == nullptr) return;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    for (; t[0] != '\0' && t[1] != '\0'; ++t) bits_.set(Hash(t[0], t[1]));
+  }
+
+  // FindText(text, needle) != nullptr for the text of the set.
+  bool Contains(const char* text, const char* needle) const {
+    const auto* n = reinterpret_cast<const unsigned char*>(needle);
+    if (n[0] != '\0' && n[1] != '\0' && !bits_.test(Hash(n[0], n[1]))) {
+      return false;
+    }
+    return FindText(text, needle) != nullptr;
+  }
+
+ private:
+  static size_t Hash(unsigned char a, unsigned char b) {
+    return (a * 31u + b) % 1024;
+  }
+
+  std::bitset<1024> bits_;
+};
+
 template <size_t N>
-bool ContainsAny(const char* const (&needles)[N], const char* text) {
+bool ContainsAny(const char* const (&needles)[N], const char* text,
+                 const BytePairs& pairs) {
   for (const char* needle : needles) {
-    if (FindText(text, needle) != nullptr) return true;
+    if (pairs.Contains(text, needle)) return true;
   }
   return false;
 }
@@ -93,17 +160,16 @@ bool ContainsAny(const char* const (&needles)[N], const char* text) {
 }  // namespace
 
 int IsAbusive(const char* text) {
-  if (MatchesAny(kAbusivePatterns, text)) return 1;
-  if ((FindText(text, "you") != nullptr || FindText(text, "lets") != nullptr) &&
+  if (AbusivePatterns().MatchesAny(text)) return 1;
+  const BytePairs pairs(text);
+  if ((pairs.Contains(text, "you") || pairs.Contains(text, "lets")) &&
       WildcardMatch("*creat*with*back*", text) != 0) {
     return 1;
   }
-  if (WildcardMatch("*boink* me*", text) != 0) return 1;
-  if (ContainsAny(kLewdRequests, text) && ContainsAny(kLewdWords, text)) {
+  if (ContainsAny(kLewdRequests, text, pairs) &&
+      ContainsAny(kLewdWords, text, pairs)) {
     return 1;
   }
-  if (WildcardMatch("*fuck~*,~*", text) != 0) return 1;
-  if (WildcardMatch("*fuck~*", text) != 0) return 1;
   return 0;
 }
 
@@ -116,7 +182,7 @@ int IsQuestion(const char* text, const char* name) {
   for (const char* prefix : kQuestionPrefixes) {
     if (HasPrefix(text, prefix)) return 1;
   }
-  return ContainsAny(kQuestionWords, text) ? 1 : 0;
+  return ContainsAny(kQuestionWords, text, BytePairs(text)) ? 1 : 0;
 }
 
 const char* TimeOfDayWord(Platform& platform) {
@@ -173,12 +239,12 @@ int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
     }
     return 1;
   }
-  if (WildcardMatch("*who*are*you*", text.c_str()) != 0) {
+  const int identity = IdentityPatterns().FirstMatch(text.c_str());
+  if (identity == 0) {
     Reply(whispered, speaker, "Who i am is not inportant...\r\n");
     return 1;
   }
-  if (WildcardMatch("*what*are*you*", text.c_str()) != 0 ||
-      WildcardMatch("*are*you*bot*", text.c_str()) != 0) {
+  if (identity > 0) {
     Reply(whispered, speaker, "I am a Gloam bot made by: Tarnwick   \r\n");
     return 1;
   }
@@ -187,7 +253,7 @@ int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
 
 int ChatBot::RespondHug(const std::string& speaker, const std::string& text,
                         int) {
-  if (!MatchesAny(kHugPatterns, text.c_str())) return 0;
+  if (!HugPatterns().MatchesAny(text.c_str())) return 0;
   // The answer is an action in the channel even for a whispered request.
   if (RandomBelow(2) == 0) {
     Send("/me Hugs %s.\r\n", speaker.c_str());
@@ -199,13 +265,14 @@ int ChatBot::RespondHug(const std::string& speaker, const std::string& text,
 
 int ChatBot::RespondGreeting(const std::string& speaker,
                              const std::string& text, int whispered) {
-  if (MatchesAny(kGreetingPatterns, text.c_str())) {
+  const int match = GreetingPatterns().FirstMatch(text.c_str());
+  if (match < 0) return 0;
+  if (match < kFirstFarewell) {
     // Each user is greeted once per run.
     if (seenList.IsGreeted(speaker)) return 1;
     switch (RandomBelow(4)) {
       case 0:
-        Reply(whispered, speaker, "Hi, %s - How are you?\r\n",
-              speaker.c_str());
+        Reply(whispered, speaker, "Hi, %s - How are you?\r\n", speaker.c_str());
         break;
       case 1:
         Reply(whispered, speaker, "SuP %s?\r\n", speaker.c_str());
@@ -221,7 +288,7 @@ int ChatBot::RespondGreeting(const std::string& speaker,
     seenList.SetGreeted(speaker);
     return 1;
   }
-  if (MatchesAny(kFarewellPatterns, text.c_str())) {
+  if (match < kFirstHowAreYou) {
     switch (RandomBelow(3)) {
       case 0:
         Reply(whispered, speaker, "Bye, %s!\r\n", speaker.c_str());
@@ -236,15 +303,13 @@ int ChatBot::RespondGreeting(const std::string& speaker,
     }
     return 1;
   }
-  if (MatchesAny(kHowAreYouPatterns, text.c_str())) {
-    if (RandomBelow(2) == 0) {
-      Reply(whispered, speaker, "Do you care? =) \r\n");
-    } else {
-      Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n", speaker.c_str());
-    }
-    return 1;
+  // How are you.
+  if (RandomBelow(2) == 0) {
+    Reply(whispered, speaker, "Do you care? =) \r\n");
+  } else {
+    Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n", speaker.c_str());
   }
-  return 0;
+  return 1;
 }
 
 int ChatBot::RespondFallback(const std::string& speaker,

@@ -46,8 +46,11 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
     return 0;
   }
   lastSpeaker = CutTo(speaker, kMaxNameLength);
-  const std::string trimmedText = Trimmed(text);
-  std::string normalisedText = LowerCopy(trimmedText.c_str());
+  // LowerCopy of the trimmed text, made in place: up to its first NUL and
+  // at most kMaxTextLength characters, A-Z turned into a-z.
+  std::string normalisedText = Trimmed(text);
+  normalisedText.resize(::strnlen(normalisedText.c_str(), kMaxTextLength));
+  for (char& c : normalisedText) c = FoldAscii(c);
   RemoveOwnName(normalisedText);
   if (RespondEmpty(speaker, normalisedText, whispered)) return 1;
   if (RespondAbuse(speaker, normalisedText, whispered)) return 1;

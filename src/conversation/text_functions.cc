@@ -1,5 +1,6 @@
 #include "conversation/text_functions.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,6 +15,20 @@
 namespace vex {
 namespace {
 
+// Name characters by byte value: ASCII letters and digits, ' - _.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               (c >= '0' && c <= '9') || c == '\'' || c == '-' || c == '_';
+  }
+  return table;
+}();
+
+bool IsNameByte(char c) {
+  return kNameCharacters[static_cast<unsigned char>(c)];
+}
+
 // The first word of a line opened with this marker is the marker itself.
 constexpr char kQuoteMarker[] = "(>";
 
@@ -22,7 +37,7 @@ bool BeginsWithQuoteMarker(const char* text) {
 }
 
 const char* SkipToNameCharacter(const char* p) {
-  while (*p != '\0' && !IsNameCharacter(*p)) ++p;
+  while (*p != '\0' && !IsNameByte(*p)) ++p;
   return p;
 }
 
@@ -31,16 +46,12 @@ const char* SkipToNameCharacter(const char* p) {
 // word together; doubled or trailing punctuation does not.
 bool WordContinuesAt(const char* p) {
   if (*p == '\0' || IsWhiteSpace(*p)) return false;
-  return IsNameCharacter(*p) || IsNameCharacter(p[1]);
+  return IsNameByte(*p) || IsNameByte(p[1]);
 }
 
 }  // namespace
 
-bool IsNameCharacter(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-         (u >= '0' && u <= '9') || u == '\'' || u == '-' || u == '_';
-}
+bool IsNameCharacter(char c) { return IsNameByte(c); }
 
 int NamesEqual(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
@@ -61,13 +72,20 @@ const char* FindText(const char* text, const char* needle) {
   return std::strstr(text, needle);
 }
 
-std::string FirstNameWord(const char* text) {
+std::string_view FirstNameWordView(const char* text) {
   if (text == nullptr) return {};
   if (BeginsWithQuoteMarker(text)) return kQuoteMarker;
-  const char* p = SkipToNameCharacter(text);
-  std::string word;
-  while (word.size() < kMaxNameLength && WordContinuesAt(p)) word += *p++;
-  return word;
+  const char* const begin = SkipToNameCharacter(text);
+  const char* end = begin;
+  while (static_cast<size_t>(end - begin) < kMaxNameLength &&
+         WordContinuesAt(end)) {
+    ++end;
+  }
+  return std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
+std::string FirstNameWord(const char* text) {
+  return std::string(FirstNameWordView(text));
 }
 
 const char* TextAfterFirstWord(const char* text) {
@@ -86,29 +104,32 @@ const char* TextAfterFirstWord(const char* text) {
   return *p == '\0' ? nullptr : p;
 }
 
-std::string LastNameWord(const char* text) {
+std::string_view LastNameWordView(const char* text) {
   if (text == nullptr || *text == '\0') return {};
   const char* p = text + std::strlen(text) - 1;
-  while (p > text && !IsNameCharacter(*p)) --p;
+  while (p > text && !IsNameByte(*p)) --p;
   if (p == text) return {};
   const char* const end = p + 1;
   // Unlike FirstNameWord, punctuation always ends the word here, so
   // "bob.smith" ends in "smith".
-  while (p > text && IsNameCharacter(*p)) --p;
+  while (p > text && IsNameByte(*p)) --p;
   // A word that reaches back to the start of the line is its only word, and
   // so not a word that addresses someone at the end of the line.
   if (p == text) return {};
   const char* const begin = p + 1;
   const size_t length = static_cast<size_t>(end - begin);
-  return std::string(begin, length < kMaxTextLength ? length : kMaxTextLength);
+  return std::string_view(begin,
+                          length < kMaxTextLength ? length : kMaxTextLength);
+}
+
+std::string LastNameWord(const char* text) {
+  return std::string(LastNameWordView(text));
 }
 
 std::string LowerCopy(const char* text) {
   if (text == nullptr) return {};
-  std::string copy;
-  for (const char* p = text; *p != '\0' && copy.size() < kMaxTextLength; ++p) {
-    copy += FoldAscii(*p);
-  }
+  std::string copy(text, ::strnlen(text, kMaxTextLength));
+  for (char& c : copy) c = FoldAscii(c);
   return copy;
 }
 

@@ -2,6 +2,7 @@
 #define VEX_CONVERSATION_TEXT_FUNCTIONS_H_
 
 #include <string>
+#include <string_view>
 
 namespace vex {
 
@@ -26,6 +27,10 @@ std::string FirstNameWord(const char* text);
 const char* TextAfterFirstWord(const char* text);
 // The last name-like word, or empty.
 std::string LastNameWord(const char* text);
+// FirstNameWord and LastNameWord as views into `text` (or into a constant),
+// valid as long as the text is; for callers that only compare them.
+std::string_view FirstNameWordView(const char* text);
+std::string_view LastNameWordView(const char* text);
 // A copy with A-Z turned into a-z, at most 255 characters.
 std::string LowerCopy(const char* text);
 

@@ -40,7 +40,9 @@ bool MatchLiteral(const Byte*& p, const Byte*& t, int& run) {
   return true;
 }
 
-int Match(const char* pattern, const char* text, bool repeatLastLiteral) {
+// `steps`, when not null, counts the turns of the main loop.
+int Match(const char* pattern, const char* text, bool repeatLastLiteral,
+          long* steps) {
   if (pattern == nullptr || text == nullptr || *pattern == '\0' ||
       *text == '\0') {
     return 0;
@@ -68,6 +70,7 @@ int Match(const char* pattern, const char* text, bool repeatLastLiteral) {
   };
 
   while (*t != '\0') {
+    if (steps != nullptr) ++*steps;
     bool matched = true;
     switch (*p) {
       case '~': {
@@ -137,6 +140,13 @@ int Match(const char* pattern, const char* text, bool repeatLastLiteral) {
       p = percent.pattern;
       if (*t == kBlank || *t == '\0') percent.Drop();
     } else if (star.IsSet()) {
+      // An attempt that began on a blank under a leading '~' took the whole
+      // run of blanks; one that begins further into the run ends it at the
+      // same place with the same state and fails the same way. Skipping
+      // them keeps long runs of blanks from costing quadratic time.
+      if (*star.pattern == '~' && *star.text == kBlank) {
+        while (star.text[1] == kBlank) ++star.text;
+      }
       t = ++star.text;
       p = star.pattern;
       pending = 0;
@@ -153,11 +163,16 @@ int Match(const char* pattern, const char* text, bool repeatLastLiteral) {
 }  // namespace
 
 int WildcardMatch(const char* pattern, const char* text) {
-  return Match(pattern, text, /*repeatLastLiteral=*/true);
+  return Match(pattern, text, /*repeatLastLiteral=*/true, nullptr);
 }
 
 int WildcardMatchWhole(const char* pattern, const char* text) {
-  return Match(pattern, text, /*repeatLastLiteral=*/false);
+  return Match(pattern, text, /*repeatLastLiteral=*/false, nullptr);
+}
+
+int WildcardMatchCountingSteps(const char* pattern, const char* text,
+                               bool whole, long* steps) {
+  return Match(pattern, text, /*repeatLastLiteral=*/!whole, steps);
 }
 
 }  // namespace vex

@@ -15,6 +15,13 @@ int WildcardMatch(const char* pattern, const char* text);
 // text. For access patterns, where "Owner" must not also name "Ownerr".
 int WildcardMatchWhole(const char* pattern, const char* text);
 
+// WildcardMatchWhole when `whole`, else WildcardMatch, adding to `*steps` the
+// turns of the matcher's main loop (one per pattern character decided or
+// retry begun; every inner loop passes characters that its turn consumes).
+// For the fuzzing harness, which bounds the work of one call.
+int WildcardMatchCountingSteps(const char* pattern, const char* text,
+                               bool whole, long* steps);
+
 }  // namespace vex
 
 #endif  // VEX_CONVERSATION_WILDCARD_MATCH_H_

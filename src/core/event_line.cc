@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,24 @@ namespace vex {
 
 namespace {
 
+// What a byte is to the scan: white space, the end of the line, or part of
+// a token (a double quote too, which the text is looked for by).
+enum ByteClass : uint8_t { kWhiteSpace, kLineEnd, kTokenByte, kQuote };
+
+constexpr std::array<ByteClass, 256> kByteClass = [] {
+  std::array<ByteClass, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    // IsWhiteSpace: space, tab, LF, VT, FF and CR.
+    table[c] = c == '\0'                              ? kLineEnd
+               : c == ' ' || (c >= '\t' && c <= '\r') ? kWhiteSpace
+               : c == '"'                             ? kQuote
+                                                      : kTokenByte;
+  }
+  return table;
+}();
+
+ByteClass ClassOf(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+
 // A cursor over a NUL-terminated line that reads fields the way the C
 // runtime's scanf conversions %d, %s and %x read them.
 class Scanner {
@@ -16,20 +35,18 @@ class Scanner {
   explicit Scanner(const char* line) : p_(line) {}
 
   void SkipWhiteSpace() {
-    while (IsWhiteSpace(*p_)) ++p_;
+    while (ClassOf(*p_) == kWhiteSpace) ++p_;
   }
 
-  // %d: false on a matching failure (no digits).
-  bool ReadDecimal(int32_t* value) {
+  // %d without its value: false on a matching failure (no digits). The
+  // value is what AtoiLike reads from the same place: both skip the same
+  // white space, saturate like strtol and keep the low 32 bits.
+  bool SkipDecimal() {
     SkipWhiteSpace();
-    const char* start = p_;
     const char* q = p_;
     if (*q == '+' || *q == '-') ++q;
     if (!(*q >= '0' && *q <= '9')) return false;
     while (*q >= '0' && *q <= '9') ++q;
-    // The conversion saturates like strtol and keeps the low 32 bits, which
-    // is what AtoiLike does with the same characters.
-    *value = AtoiLike(start);
     p_ = q;
     return true;
   }
@@ -39,9 +56,17 @@ class Scanner {
     SkipWhiteSpace();
     if (*p_ == '\0') return false;
     *begin = p_;
-    while (*p_ != '\0' && !IsWhiteSpace(*p_)) ++p_;
+    for (ByteClass c; (c = ClassOf(*p_)) >= kTokenByte; ++p_) {
+      if (c == kQuote && firstQuote_ == nullptr) firstQuote_ = p_;
+    }
     *length = static_cast<size_t>(p_ - *begin);
     return true;
+  }
+
+  // Where the first double quote of the line is, or null: before the place
+  // that the scan reached only a token can hold one.
+  const char* FirstQuote() const {
+    return firstQuote_ != nullptr ? firstQuote_ : std::strchr(p_, '"');
   }
 
   // %x: false on a matching failure.
@@ -71,7 +96,7 @@ class Scanner {
     }
     if (!sawDigit) return false;
     // strtoul on a 64-bit long, then stored into 32 bits.
-    uint64_t result = overflow ? std::numeric_limits<uint64_t>::max()
+    uint64_t result = overflow   ? std::numeric_limits<uint64_t>::max()
                       : negative ? 0 - magnitude
                                  : magnitude;
     *value = static_cast<int32_t>(static_cast<uint32_t>(result));
@@ -88,17 +113,33 @@ class Scanner {
   }
 
   const char* p_;
+  const char* firstQuote_ = nullptr;
 };
 
-void ReadQuotedText(const char* line, std::string* text) {
-  const char* quote = std::strchr(line, '"');
+// The text between the first double quote, `quote` (null when there is
+// none), and the last one among the 255 characters behind it.
+void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
-  size_t length = ::strnlen(start, kMaxTextLength);
-  std::string_view inside(start, length);
-  const size_t last = inside.rfind('"');
-  if (last != std::string_view::npos) inside = inside.substr(0, last);
-  text->assign(inside);
+  const char* last = nullptr;
+  size_t length = 0;
+  for (; length < kMaxTextLength && start[length] != '\0'; ++length) {
+    if (start[length] == '"') last = start + length;
+  }
+  if (last != nullptr) length = static_cast<size_t>(last - start);
+  text->assign(start, length);
+}
+
+// AtoiLike(line) for a code of up to eight digits at the very start of the
+// line, as the server sends them; anything else takes AtoiLike's way.
+int32_t ReadCode(const char* line) {
+  int32_t value = 0;
+  int digits = 0;
+  for (; digits < 9 && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
+    value = value * 10 + (line[digits] - '0');
+  }
+  if (digits == 0 || digits == 9) return AtoiLike(line);
+  return value;
 }
 
 }  // namespace
@@ -118,14 +159,17 @@ bool IsTextOnlyEvent(int32_t code) {
 }
 
 int ParseEventLine(const char* line, EventFields* fields) {
-  *fields = EventFields();
-  fields->code = AtoiLike(line);
+  // Reset field by field: the strings keep their room for the next line.
+  fields->code = ReadCode(line);
+  fields->name.clear();
+  fields->flags = 0;
+  fields->text.clear();
+  fields->nameTooLong = false;
+  Scanner scanner(line);
   if (!IsTextOnlyEvent(fields->code)) {
-    Scanner scanner(line);
     const char* token;
     size_t length;
-    if (scanner.ReadDecimal(&fields->code) &&
-        scanner.ReadToken(&token, &length) &&
+    if (scanner.SkipDecimal() && scanner.ReadToken(&token, &length) &&
         scanner.ReadToken(&token, &length)) {
       if (length > kMaxNameLength) {
         fields->nameTooLong = true;
@@ -134,7 +178,7 @@ int ParseEventLine(const char* line, EventFields* fields) {
       scanner.ReadHex(&fields->flags);
     }
   }
-  ReadQuotedText(line, &fields->text);
+  ReadQuotedText(scanner.FirstQuote(), &fields->text);
   return 1;
 }
 

@@ -15,7 +15,9 @@ constexpr int kBacklogLimit = 5;
 }  // namespace
 
 int ChatClient::DispatchEvent(const char* line) {
-  EventFields fields;
+  // One set of fields for every line, so that its strings keep their room
+  // and a line costs no allocation. No event operation dispatches a line.
+  static thread_local EventFields fields;
   ParseEventLine(line, &fields);
   if (fields.nameTooLong) {
     // A name cut short could collide with another user's name.
@@ -141,8 +143,7 @@ int ChatClient::OnChannel(const std::string&, int32_t, std::string& text) {
   return 1;
 }
 
-int ChatClient::OnWhisper(const std::string& name, int32_t,
-                          std::string& text) {
+int ChatClient::OnWhisper(const std::string& name, int32_t, std::string& text) {
   OnTalk(name, text, 1);
   return 1;
 }
@@ -164,16 +165,13 @@ int ChatClient::OnChannelMissing(const std::string&, int32_t, std::string&) {
   return 1;
 }
 
-int ChatClient::OnChannelRestricted(const std::string&, int32_t,
-                                    std::string&) {
+int ChatClient::OnChannelRestricted(const std::string&, int32_t, std::string&) {
   return 1;
 }
 
 int ChatClient::OnInfo(const std::string&, int32_t, std::string&) { return 1; }
 
-int ChatClient::OnError(const std::string&, int32_t, std::string&) {
-  return 1;
-}
+int ChatClient::OnError(const std::string&, int32_t, std::string&) { return 1; }
 
 int ChatClient::OnUniqueName(const std::string& name, int32_t, std::string&) {
   uniqueName = CutTo(name, kMaxNameLength);

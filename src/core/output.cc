@@ -1,4 +1,5 @@
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -20,6 +21,23 @@ bool EndsWith(const char* text, const char* suffix) {
   return textLength >= suffixLength &&
          std::memcmp(text + textLength - suffixLength, suffix, suffixLength) ==
              0;
+}
+
+// line += FormatV(format, arguments), without a string in between when
+// the text is short.
+__attribute__((format(printf, 2, 0))) void AppendFormatted(std::string& line,
+                                                           const char* format,
+                                                           va_list arguments) {
+  char buffer[512];
+  va_list sizing;
+  va_copy(sizing, arguments);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, sizing);
+  va_end(sizing);
+  if (length > 0 && static_cast<size_t>(length) < sizeof buffer) {
+    line.append(buffer, static_cast<size_t>(length));
+  } else {
+    line += FormatV(format, arguments);
+  }
 }
 
 }  // namespace
@@ -44,8 +62,10 @@ int ChatClient::MayTransmit(int length) {
 }
 
 int ChatClient::SendNow(const std::string& line, size_t loggable) {
-  const std::string shown = line.substr(0, loggable);
-  Log("SendNow(): %s", shown.c_str());
+  if (logFile) {
+    const std::string shown = line.substr(0, loggable);
+    Log("SendNow(): %s", shown.c_str());
+  }
   // A failed write is noticed by the receive loop, which the platform wakes
   // by shutting the connection down.
   if (sock != -1) platform.SendAll(sock, line.data(), line.size());
@@ -54,8 +74,7 @@ int ChatClient::SendNow(const std::string& line, size_t loggable) {
 
 void ChatClient::QueueOrSend(std::string line, size_t loggable) {
   // A new line never overtakes one that waits.
-  if (outputQueue.Count() == 0 &&
-      MayTransmit(static_cast<int>(line.size()))) {
+  if (outputQueue.Count() == 0 && MayTransmit(static_cast<int>(line.size()))) {
     SendNow(line, loggable);
     return;
   }
@@ -73,11 +92,22 @@ int ChatClient::Send(const char* format, ...) {
 
 int ChatClient::Reply(int whispered, const std::string& speaker,
                       const char* format, ...) {
-  std::string line = whispered ? Format("/w %s ", speaker.c_str())
-                               : Format("%s: ", speaker.c_str());
+  // What Format("/w %s ") or Format("%s: ") would make, without a format,
+  // in room for the longest line.
+  const char* name = speaker.c_str();
+  std::string line;
+  line.reserve(kMaxTextLength + 1);
+  if (whispered) {
+    line += "/w ";
+    line += name;
+    line += ' ';
+  } else {
+    line += name;
+    line += ": ";
+  }
   va_list arguments;
   va_start(arguments, format);
-  line += FormatV(format, arguments);
+  AppendFormatted(line, format, arguments);
   va_end(arguments);
   QueueOrSend(CapOutgoingLine(std::move(line), format));
   return 0;

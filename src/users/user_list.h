@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "users/user_entry.h"
 
@@ -14,10 +15,18 @@ class Platform;
 
 // A list of users, newest first. Names compare whole with A-Z equal to a-z;
 // a name occurs at most once. Marks are set and never cleared.
+//
+// Beside the list an index by name (case folded) finds an entry without
+// walking, so that lists of a million users cost no more per lookup than
+// lists of ten; only FindPattern and LevelOf walk, in list order.
 class UserList {
  public:
   // `clock` supplies the flood stamps; it must outlive the list.
   explicit UserList(Platform& clock);
+  UserList(const UserList& other);
+  UserList& operator=(const UserList& other);
+  UserList(UserList&&) = default;
+  UserList& operator=(UserList&&) = default;
 
   // 1 when added or already listed (then nothing changes); 0 when out of
   // memory.
@@ -46,8 +55,51 @@ class UserList {
   const std::list<UserEntry>& Entries() const { return entries_; }
 
  private:
+  using Position = std::list<UserEntry>::iterator;
+
+  // One place of the index: empty while `hash` is 0.
+  struct Slot {
+    uint64_t hash = 0;
+    Position position;
+  };
+
+  // Never 0, equal for names equal with A-Z folded.
+  static uint64_t NameHash(std::string_view name);
+  // The slot that holds `name`, or the empty slot where it would go.
+  size_t SlotFor(std::string_view name, uint64_t hash) const;
+  size_t Home(uint64_t hash) const {
+    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15u) >> shift_);
+  }
+  // Room for `count` names, the index kept at most half full.
+  void Reserve(size_t count);
+  void Index(Position position, uint64_t hash);
+  void Unindex(size_t slot);
+  void Reindex();
+
+  // Large indexes ask for huge pages: a lookup in a big list then costs
+  // one cache miss, not a cache miss and a page walk.
+  static void* AllocateSlots(size_t bytes);
+  static void FreeSlots(void* slots, size_t bytes);
+  template <typename T>
+  struct SlotAllocator {
+    using value_type = T;
+    SlotAllocator() = default;
+    template <typename U>
+    SlotAllocator(const SlotAllocator<U>&) {}
+    T* allocate(size_t count) {
+      return static_cast<T*>(AllocateSlots(count * sizeof(T)));
+    }
+    void deallocate(T* slots, size_t count) {
+      FreeSlots(slots, count * sizeof(T));
+    }
+    bool operator==(const SlotAllocator&) const { return true; }
+  };
+
   Platform* clock_;
   std::list<UserEntry> entries_;
+  // Open addressing with linear probing; a power of two in size, or empty.
+  std::vector<Slot, SlotAllocator<Slot>> slots_;
+  int shift_ = 64;
 };
 
 }  // namespace vex

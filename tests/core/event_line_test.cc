@@ -219,5 +219,63 @@ TEST(EventLineTest, FieldsMatchTheRuntimeScan) {
   EXPECT_GT(withText, 500);
 }
 
+// Lines shaped like the server's: a code, a word, a name, hexadecimal
+// flags and a quoted text, with quotes, blanks and CRs where they make the
+// scan hard, texts on both sides of 255 characters, and tokens on both
+// sides of 127. One set of fields serves every line, as in the dispatcher,
+// so that nothing of a line may stay behind for the next.
+TEST(EventLineTest, FieldsMatchTheRuntimeScanOnEventShapedLines) {
+  std::mt19937 random(48);
+  auto below = [&random](size_t n) {
+    return static_cast<size_t>(random() % n);
+  };
+  auto token = [&](size_t longest) {
+    static const char kChars[] = "abcXYZ019_-[]\"\"";
+    std::string word;
+    for (size_t n = 1 + below(longest); n > 0; --n) {
+      word += kChars[below(sizeof kChars - 1)];
+    }
+    return word;
+  };
+  static const char* const kCodes[] = {"1001", "1002", "1003", "1004", "1005",
+                                       "1007", "1009", "1018", "1023", "2010"};
+  static const char* const kBlanks[] = {" ", " ", "  ", "\t", " \r"};
+  EventFields fields;
+  int withQuotedText = 0;
+  int withLongText = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = kCodes[below(std::size(kCodes))];
+    line +=
+        kBlanks[below(std::size(kBlanks))] + token(below(8) == 0 ? 200 : 10);
+    line +=
+        kBlanks[below(std::size(kBlanks))] + token(below(8) == 0 ? 200 : 16);
+    if (below(4) != 0) {
+      line += " " + std::string(below(2) == 0 ? "00" : "0x") + token(4);
+    }
+    if (below(4) != 0) {
+      std::string text(below(6) == 0 ? 200 + below(150) : below(40), 'q');
+      for (char& c : text) {
+        const size_t roll = below(12);
+        if (roll == 0) c = '"';
+        if (roll == 1) c = ' ';
+      }
+      line += " \"" + text + (below(3) != 0 ? "\"" : "");
+      withQuotedText += 1;
+      withLongText += text.size() > 255;
+    }
+    if (below(2) == 0) line += "\r";
+    const RuntimeFields expected = ReadWithTheRuntime(line);
+    ParseEventLine(line.c_str(), &fields);
+    ASSERT_EQ(fields.code, expected.code) << "[" << line << "]";
+    ASSERT_EQ(fields.name, expected.name) << "[" << line << "]";
+    ASSERT_EQ(fields.flags, expected.flags) << "[" << line << "]";
+    ASSERT_EQ(fields.text, expected.text) << "[" << line << "]";
+    ASSERT_EQ(fields.nameTooLong, expected.name.size() > 127)
+        << "[" << line << "]";
+  }
+  EXPECT_GT(withQuotedText, 10000);
+  EXPECT_GT(withLongText, 500);
+}
+
 }  // namespace
 }  // namespace vex
