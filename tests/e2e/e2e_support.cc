@@ -325,9 +325,12 @@ bool BotProcess::Start() {
     return false;
   }
   if (pid == 0) {
-    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int nullFd = open("/dev/null", O_RDONLY);
+    // Close-on-exec: the bot gets them only as its standard streams.
+    int outFd =
+        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int errFd =
+        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (outFd < 0 || errFd < 0 || nullFd < 0 || chdir(work.c_str()) != 0 ||
         dup2(nullFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
         dup2(errFd, STDERR_FILENO) < 0) {

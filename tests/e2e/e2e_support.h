@@ -19,6 +19,18 @@
 //   127.0.0.9   ModerationE2eTest.ValidatedMasterManagesAccessAndKicks
 //   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
 //   127.0.0.50  DemoE2eTest (tests/CMakeLists.txt runs demo/run-demo.sh)
+//   127.0.0.100 to 127.0.0.149: the fault-injection tests in tests/fault/
+//   127.0.0.100 FaultTable/FaultTableTest.*/no_listener
+//   127.0.0.101 FaultTable/FaultTableTest.*/accept_then_close
+//   127.0.0.102 FaultTable/FaultTableTest.*/close_mid_line
+//   127.0.0.103 FaultTable/FaultTableTest.*/reset
+//   127.0.0.104 FaultTable/FaultTableTest.*/long_line_then_normal_line
+//   127.0.0.105 FaultTable/FaultTableTest.*/random_megabyte
+//   127.0.0.106 FaultTable/FaultTableTest.*/dribbled_line
+//   127.0.0.107 FaultTable/FaultTableTest.*/flood_of_100000_lines
+//   127.0.0.108 FaultTable/FaultTableTest.*/server_stops_reading
+//   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
+//   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
 
 #include <sys/types.h>
 
@@ -143,6 +155,8 @@ class BotProcess {
   // Waits for the process to end by itself; its wait status on success.
   std::optional<int> WaitForExit(Clock::duration timeout);
   bool running() const { return pid_ > 0; }
+  // The process id while it runs, for looking at /proc; -1 otherwise.
+  pid_t pid() const { return pid_; }
   const std::string& error() const { return error_; }
 
   std::string Log() const { return ReadFile("Vex.log"); }

@@ -1,0 +1,37 @@
+#ifndef VEX_BENCH_BENCHMARKS_H_
+#define VEX_BENCH_BENCHMARKS_H_
+
+#include <cstdint>
+#include <vector>
+
+namespace vex::bench {
+
+// What one run measures. The full run gives the figures; the smoke run
+// only proves that every benchmark works, at small sizes and for a moment.
+struct BenchOptions {
+  bool smoke = false;
+  std::vector<int64_t> replayUsers;    // roster and seen-list sizes
+  std::vector<int64_t> lineLengths;    // responder line lengths
+  std::vector<int64_t> patternCounts;  // access list sizes for LevelOf
+  int64_t userListFileLines = 0;       // lines of the loaded file
+  int64_t heapUsers = 0;               // seen-list size for memory
+  int repetitions = 1;
+  int rounds = 1;      // of the replay benchmarks over all sizes
+  double minTime = 0;  // seconds per repetition
+};
+
+// The counters that the figures are computed from.
+inline constexpr char kLinesPerPass[] = "lines_per_pass";
+inline constexpr char kHeapBytesPerUser[] = "heap_bytes_per_user";
+
+// Each registers its benchmarks under the names that main reads:
+// "Replay/USERS", "Floor/USERS", "IsAbusive/KIND/LENGTH",
+// "ResponderChain/KIND/LENGTH", "LevelOf/PATTERNS", "LoadUserList/LINES",
+// "SeenListHeap/USERS".
+void RegisterReplayBenchmarks(const BenchOptions& options);
+void RegisterResponderBenchmarks(const BenchOptions& options);
+void RegisterUserListBenchmarks(const BenchOptions& options);
+
+}  // namespace vex::bench
+
+#endif  // VEX_BENCH_BENCHMARKS_H_

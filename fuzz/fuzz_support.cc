@@ -1,0 +1,143 @@
+#include "fuzz_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "conversation/reply_generator.h"
+#include "moderation/command_handlers.h"
+
+namespace vex::fuzz {
+
+namespace {
+
+void RemoveScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(ScratchDir(), ignored);
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+void Fail(const char* what, std::string_view detail) {
+  std::fprintf(stderr, "\n*** broken: %s\n*** detail: %s\n", what,
+               Printable(detail.substr(0, 600)).c_str());
+  std::abort();
+}
+
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    const char* base = "/dev/shm";
+    if (::access(base, W_OK) != 0) {
+      base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+    }
+    std::string pattern = std::string(base) + "/vex-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp", pattern);
+    if (::chdir(pattern.c_str()) != 0) Fail("chdir", pattern);
+    return pattern;
+  }();
+  static const bool cleanup = [] { return std::atexit(RemoveScratchDir); }();
+  (void)cleanup;
+  return dir;
+}
+
+void WriteScratchFile(const std::string& path, std::string_view contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (!out) Fail("cannot write scratch file", path);
+}
+
+MemoryLog::MemoryLog(ChatClient& client) : client_(client) {
+  std::FILE* stream = ::open_memstream(&buffer_, &size_);
+  if (stream == nullptr) Fail("open_memstream");
+  client_.logFile.reset(stream);
+}
+
+MemoryLog::~MemoryLog() {
+  client_.logFile.reset();
+  std::free(buffer_);
+}
+
+std::string MemoryLog::Text() {
+  if (!client_.logFile) return {};
+  std::fflush(client_.logFile.get());
+  return std::string(buffer_, size_);
+}
+
+void CheckLogLines(std::string_view log) {
+  size_t start = 0;
+  while (start < log.size()) {
+    const size_t end = log.find("\r\n", start);
+    VEX_FUZZ_CHECK(end != std::string_view::npos, log.substr(start));
+    const std::string_view line = log.substr(start, end - start);
+    VEX_FUZZ_CHECK(line.size() >= 25 && line[24] == ' ', line);
+    VEX_FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos, line);
+    start = end + 2;
+  }
+}
+
+void CheckOutgoingLine(std::string_view line) {
+  VEX_FUZZ_CHECK(line.size() <= 255, line);
+  VEX_FUZZ_CHECK(!line.empty() && line.back() == '\n', line);
+  VEX_FUZZ_CHECK(line.find('\n') == line.size() - 1, line);
+}
+
+bool CheckingPlatform::SendAll(int sock, const char* data, size_t length) {
+  CheckOutgoingLine(std::string_view(data, length));
+  return FakePlatform::SendAll(sock, data, length);
+}
+
+FuzzBot::FuzzBot() {
+  // The reply generator is process-wide: every input starts it afresh so
+  // that a crash replays from its input alone.
+  TheReplyGenerator() = ReplyGenerator();
+  RegisterCommands(commands);
+  bot.uniqueName = "Robo";
+  bot.accessPassword = "pw";
+  bot.userListPath = ScratchDir() + "/users.lst";
+  bot.accessList.Add("Owner", 0, 100);
+  bot.accessList.Add("Op", 0, 75);
+  bot.accessList.Add("*lamer*", 0, 0);
+  bot.accessList.Add("Friend", 0, 60);
+  bot.accessList.Add("Boss", 0, 100);
+  connection = &platform.AddConnection();
+  bot.sock = platform.OpenSocket();
+  platform.ConnectSocket(bot.sock, 0, 6112);
+}
+
+void FuzzBot::CheckInvariants() {
+  CheckLogLines(log.Text());
+  for (const QueuedLine& line : bot.outputQueue.Lines()) {
+    CheckOutgoingLine(line.bytes);
+  }
+}
+
+std::vector<std::string> SplitLines(std::string_view data) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\n', start);
+    if (end == std::string_view::npos) end = data.size();
+    lines.emplace_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace vex::fuzz

@@ -1,0 +1,140 @@
+#include "fault/fault_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace vex::fault {
+
+namespace {
+
+int Milliseconds(Clock::duration duration) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
+}
+
+}  // namespace
+
+ServerConnection::ServerConnection(int fd, Clock::time_point acceptedAt)
+    : fd_(fd), acceptedAt_(acceptedAt) {}
+
+ServerConnection::~ServerConnection() { Close(); }
+
+bool ServerConnection::Send(std::string_view bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    if (fd_ < 0) return false;
+    ssize_t n =
+        send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int ServerConnection::ReadSome(Clock::duration timeout) {
+  if (fd_ < 0) return -1;
+  pollfd watched{fd_, POLLIN, 0};
+  int ready = poll(&watched, 1, Milliseconds(timeout));
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  if (ready == 0) return 0;
+  char buffer[65536];
+  ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+  if (n < 0 && errno == EINTR) return 0;
+  if (n <= 0) return -1;
+  received_.append(buffer, static_cast<size_t>(n));
+  return 1;
+}
+
+bool ServerConnection::ReadUntil(std::string_view text,
+                                 Clock::duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (received_.find(text) == std::string::npos) {
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    if (ReadSome(deadline - now) < 0) {
+      return received_.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+bool ServerConnection::BotClosedBefore(Clock::time_point deadline) {
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    if (ReadSome(deadline - now) < 0) return true;
+  }
+}
+
+void ServerConnection::Close() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+}
+
+void ServerConnection::Reset() {
+  if (fd_ < 0) return;
+  linger abort{};
+  abort.l_onoff = 1;
+  abort.l_linger = 0;
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  Close();
+}
+
+FaultServer::FaultServer(std::string address, int receiveBuffer)
+    : address_(std::move(address)) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(e2e::kServerPort);
+  if (inet_pton(AF_INET, address_.c_str(), &local.sin_addr) != 1) {
+    error_ = "not an IPv4 address: " + address_;
+    return;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error_ = std::string("socket: ") + std::strerror(errno);
+    return;
+  }
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Set before listen, so that accepted connections start with it.
+  if (receiveBuffer > 0) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      listen(fd, 8) != 0) {
+    error_ = "bind/listen " + address_ + ":6112: " + std::strerror(errno);
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+FaultServer::~FaultServer() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<ServerConnection> FaultServer::Accept(Clock::duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (fd_ >= 0) {
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    pollfd watched{fd_, POLLIN, 0};
+    if (poll(&watched, 1, Milliseconds(deadline - now)) <= 0) continue;
+    int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return std::make_unique<ServerConnection>(fd, Clock::now());
+  }
+  return nullptr;
+}
+
+}  // namespace vex::fault
