@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "conversation/wildcard_match.h"
 #include "core/chat_bot.h"
 #include "core/text.h"
 
@@ -100,8 +101,7 @@ int Ignore(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-int Unsquelch(ChatBot& bot, const std::string& speaker,
-              const char* arguments) {
+int Unsquelch(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   bot.Send("/unsquelch %s\r\n", target.c_str());
@@ -109,8 +109,7 @@ int Unsquelch(ChatBot& bot, const std::string& speaker,
   return 1;
 }
 
-int Designate(ChatBot& bot, const std::string& speaker,
-              const char* arguments) {
+int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (!bot.HasOperatorRights()) {
     bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
     return 1;
@@ -128,11 +127,51 @@ int Designate(ChatBot& bot, const std::string& speaker,
   return 1;
 }
 
+// A new entry goes in front of every older one, so it decides the level of
+// every user whose name it matches. Nobody may decide the level of a user
+// at or above his own, himself included (the rule that userdel keeps):
+// otherwise a level-75 shitadd of "*" or "Own*" would shitlist the masters.
+// The users known are the access list's own names, the channel and
+// everybody seen this run.
+bool CoversUserAtOrAbove(ChatBot& bot, const std::string& speaker,
+                         const std::string& pattern, int32_t mine) {
+  const char* p = pattern.c_str();
+  auto covers = [&](const std::string& name) {
+    return WildcardMatchWhole(p, name.c_str()) != 0 &&
+           bot.accessList.LevelOf(name) >= mine;
+  };
+  if (covers(speaker)) return true;
+  for (const UserEntry& entry : bot.accessList.Entries()) {
+    if (entry.level >= mine && WildcardMatchWhole(p, entry.name.c_str())) {
+      return true;
+    }
+  }
+  for (const UserList* users : {&bot.roster, &bot.seenList}) {
+    for (const UserEntry& user : users->Entries()) {
+      if (covers(user.name)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the speaker may add `name` at `level`. A name already listed
+// changes nothing, so it is always allowed (and answered as usual).
+bool MayAdd(ChatBot& bot, const std::string& speaker, const std::string& name,
+            int32_t level) {
+  if (bot.accessList.Find(name) != nullptr) return true;
+  const int32_t mine = bot.accessList.LevelOf(speaker);
+  return level <= mine && !CoversUserAtOrAbove(bot, speaker, name, mine);
+}
+
 int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const char* rest = nullptr;
   const std::string name = WordOf(arguments, &rest);
   const std::string levelWord = WordOf(rest);
   const int32_t level = AtoiLike(levelWord.c_str());
+  if (!MayAdd(bot, speaker, name, level)) {
+    bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
+    return 1;
+  }
   bot.AddAccess(name, 0, level);
   bot.Send("/w %s Added %s, Level %d\r\n", speaker.c_str(), name.c_str(),
            level);
@@ -170,6 +209,10 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
 
 int ShitAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
+  if (!MayAdd(bot, speaker, target, 0)) {
+    bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
+    return 1;
+  }
   bot.AddAccess(target, 0, 0);
   bot.SaveAccessList();
   bot.Send("/w %s %s Shitlisted.\r\n", speaker.c_str(), target.c_str());

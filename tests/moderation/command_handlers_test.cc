@@ -311,6 +311,75 @@ TEST_F(CommandHandlerTest, ListsShowTheirLevelsNewestFirst) {
   EXPECT_FALSE(ListSaved());
 }
 
+// A new entry takes precedence over every older one, so adding one is a
+// way to change other users' levels: nobody may add an entry that would
+// decide the level of a user at or above his own (himself included), nor
+// grant more than his own level.
+TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
+  struct Case {
+    int32_t speakerLevel;
+    const char* command;
+    std::vector<std::pair<std::string, int>> before;  // oldest first
+    const char* output;
+    bool added;
+  };
+  const char* const kRefused = "/w Ann Insufficient privilege.\r\n";
+  const std::vector<Case> kCases = {
+      // A level-75 shitadd that would shitlist the masters.
+      {75, "shitadd *", {{"Owner", 1000}}, kRefused, false},
+      {75, "shitadd Own*", {{"Owner", 1000}}, kRefused, false},
+      {75, "shitadd *", {}, kRefused, false},  // covers Ann herself
+      {75, "shitadd Bob", {{"B*", 75}}, kRefused, false},
+      // Max is covered only through a pattern the new one does not match.
+      {75, "shitadd *x", {{"M*", 80}}, kRefused, false},
+      {75,
+       "shitadd Zed",
+       {{"Owner", 1000}},
+       "/w Ann Zed Shitlisted.\r\n",
+       true},
+      {75, "shitadd Bob", {{"B*", 74}}, "/w Ann Bob Shitlisted.\r\n", true},
+      {75, "shitadd *x", {{"M*", 60}}, "/w Ann *x Shitlisted.\r\n", true},
+      // Already listed: nothing changes, the reply and the save as ever.
+      {75,
+       "shitadd owner",
+       {{"Owner", 1000}},
+       "/w Ann owner Shitlisted.\r\n",
+       false},
+      {100, "useradd Own* 0", {{"Owner", 1000}}, kRefused, false},
+      {100, "useradd A* 20", {}, kRefused, false},
+      {100, "useradd Dan 101", {}, kRefused, false},
+      {100, "useradd Dan 100", {}, "/w Ann Added Dan, Level 100\r\n", true},
+      {100,
+       "useradd Carl* 40",
+       {{"Owner", 1000}},
+       "/w Ann Added Carl*, Level 40\r\n",
+       true},
+      {100,
+       "useradd owner 5",
+       {{"Owner", 1000}},
+       "/w Ann Added owner, Level 5\r\n",
+       false},
+  };
+  SetUpChannel(kNoOps);
+  bot.seenList.Add("Max", 0x10, 0);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.speakerLevel << " '" << c.command << "'");
+    std::remove(ListPath().c_str());
+    bot.accessList.Clear();
+    bot.AddAccess("Ann", 0, c.speakerLevel);
+    for (const auto& [pattern, level] : c.before) {
+      bot.AddAccess(pattern, 0, level);
+    }
+    const auto before = Access();
+    EXPECT_EQ(Command(c.command), c.output);
+    EXPECT_EQ(bot.accessList.Count(),
+              static_cast<int>(before.size()) + (c.added ? 1 : 0));
+    // A refusal saves nothing; everything else saves, as before.
+    EXPECT_EQ(ListSaved(), c.output != kRefused);
+  }
+}
+
 TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
   struct Case {
     int32_t speakerLevel;
