@@ -16,7 +16,7 @@ struct BenchOptions {
   int64_t userListFileLines = 0;       // lines of the loaded file
   int64_t heapUsers = 0;               // seen-list size for memory
   int repetitions = 1;
-  int rounds = 1;      // of the replay benchmarks over all sizes
+  int rounds = 1;      // of the replay and responder benchmarks
   double minTime = 0;  // seconds per repetition
 };
 

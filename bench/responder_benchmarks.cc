@@ -73,20 +73,25 @@ void BM_ResponderChain(benchmark::State& state, std::string kind,
 }  // namespace
 
 void RegisterResponderBenchmarks(const BenchOptions& options) {
-  for (const std::string& kind : ResponderLineKinds()) {
-    for (int64_t length : options.lineLengths) {
-      const std::string suffix =
-          Format("/%s/%lld", kind.c_str(), static_cast<long long>(length));
-      benchmark::RegisterBenchmark(("IsAbusive" + suffix).c_str(),
-                                   &BM_IsAbusive, kind,
-                                   static_cast<size_t>(length))
-          ->MinTime(options.minTime)
-          ->Repetitions(options.repetitions);
-      benchmark::RegisterBenchmark(("ResponderChain" + suffix).c_str(),
-                                   &BM_ResponderChain, kind,
-                                   static_cast<size_t>(length))
-          ->MinTime(options.minTime)
-          ->Repetitions(options.repetitions);
+  // In rounds, as the replay: the ratio of two lengths must not rest on one
+  // repetition that other work on the machine slowed down. Half the time per
+  // repetition keeps the run about as long.
+  for (int round = 0; round < options.rounds; ++round) {
+    for (const std::string& kind : ResponderLineKinds()) {
+      for (int64_t length : options.lineLengths) {
+        const std::string suffix =
+            Format("/%s/%lld", kind.c_str(), static_cast<long long>(length));
+        benchmark::RegisterBenchmark(("IsAbusive" + suffix).c_str(),
+                                     &BM_IsAbusive, kind,
+                                     static_cast<size_t>(length))
+            ->MinTime(options.minTime / 2)
+            ->Repetitions(options.repetitions);
+        benchmark::RegisterBenchmark(("ResponderChain" + suffix).c_str(),
+                                     &BM_ResponderChain, kind,
+                                     static_cast<size_t>(length))
+            ->MinTime(options.minTime / 2)
+            ->Repetitions(options.repetitions);
+      }
     }
   }
 }

@@ -43,6 +43,11 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   const std::string_view last = LastNameWordView(text.c_str());
   if (EqualFoldingAscii(last, me)) return 1;
   const bool mentionsMe = FindText(text.c_str(), me.c_str()) != nullptr;
+  // Every test below can only answer 0, and without a mention or the last
+  // speaker the answer is 0 anyway: most channel talk needs no lookup.
+  if (!mentionsMe && !NamesEqual(lastSpeaker.c_str(), speaker.c_str())) {
+    return 0;
+  }
   const bool lastIsPresent = roster.Find(last) != nullptr;
   // A greeting to another user or to everybody is not for the bot.
   if ((lastIsPresent || IsOneOf(last, {"all", "everyone", "everybody"})) &&

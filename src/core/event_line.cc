@@ -121,12 +121,10 @@ class Scanner {
 void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
-  const char* last = nullptr;
-  size_t length = 0;
-  for (; length < kMaxTextLength && start[length] != '\0'; ++length) {
-    if (start[length] == '"') last = start + length;
-  }
-  if (last != nullptr) length = static_cast<size_t>(last - start);
+  size_t length = ::strnlen(start, kMaxTextLength);
+  const void* last = ::memrchr(start, '"', length);
+  if (last != nullptr)
+    length = static_cast<size_t>(static_cast<const char*>(last) - start);
   text->assign(start, length);
 }
 
