@@ -1,8 +1,11 @@
 #ifndef VEX_BENCH_BENCHMARKS_H_
 #define VEX_BENCH_BENCHMARKS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "support/fake_platform.h"
 
 namespace vex::bench {
 
@@ -28,6 +31,12 @@ inline constexpr char kHeapBytesPerUser[] = "heap_bytes_per_user";
 // "Replay/USERS", "Floor/USERS", "IsAbusive/KIND/LENGTH",
 // "ResponderChain/KIND/LENGTH", "LevelOf/PATTERNS", "LoadUserList/LINES",
 // "SeenListHeap/USERS".
+// The fake platform, with what the bot sends thrown away.
+class SinkPlatform : public testing::FakePlatform {
+ public:
+  bool SendAll(int, const char*, size_t) override { return true; }
+};
+
 void RegisterReplayBenchmarks(const BenchOptions& options);
 void RegisterResponderBenchmarks(const BenchOptions& options);
 void RegisterUserListBenchmarks(const BenchOptions& options);

@@ -29,16 +29,6 @@ constexpr uint32_t kMixSeed = 48;
 // clock, so every replay of the mix does the same work.
 constexpr int64_t kSecondsPerLine = 3;
 
-// The fake platform, with what the bot sends counted and thrown away.
-class SinkPlatform : public testing::FakePlatform {
- public:
-  bool SendAll(int, const char*, size_t length) override {
-    sentBytes += length;
-    return true;
-  }
-  size_t sentBytes = 0;
-};
-
 // A bot, its log closed, in a channel with `users` users who are all in its
 // roster and its seen list, holding operator rights so that abuse costs a
 // ban rather than a squelch that would change the next replay.

@@ -19,11 +19,6 @@ namespace vex::bench {
 
 namespace {
 
-class SinkPlatform : public testing::FakePlatform {
- public:
-  bool SendAll(int, const char*, size_t) override { return true; }
-};
-
 // A line must be what its kind says, or the benchmark measures something
 // else: only the abusive kind may trip the abuse check.
 void CheckLine(const std::string& kind, const std::string& line,

@@ -190,15 +190,8 @@ Status ParseScript(std::string_view text, std::string_view origin,
   std::vector<Step> parsed;
   std::string complaints;
   int line_number = 0;
-  while (!text.empty()) {
-    ++line_number;
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view()
-                                         : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
-    if (line.empty() || line.front() == '#') continue;
+  std::string_view line;
+  while (NextContentLine(&text, &line_number, &line)) {
     Step step;
     step.line_number = line_number;
     step.source = std::string(line);

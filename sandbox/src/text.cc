@@ -32,6 +32,23 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+bool NextContentLine(std::string_view* text, int* line_number,
+                     std::string_view* line) {
+  while (!text->empty()) {
+    ++*line_number;
+    const size_t end = text->find('\n');
+    std::string_view next = text->substr(0, end);
+    *text = end == std::string_view::npos ? std::string_view()
+                                          : text->substr(end + 1);
+    if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
+    next = Trim(next);
+    if (next.empty() || next.front() == '#') continue;
+    *line = next;
+    return true;
+  }
+  return false;
+}
+
 std::string_view SplitWord(std::string_view text, std::string_view* rest) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   size_t end = 0;

@@ -19,6 +19,13 @@ std::string Lower(std::string_view text);
 // The text without blanks and tabs at either end.
 std::string_view Trim(std::string_view text);
 
+// The next line of a text file that holds something: takes lines off the
+// front of `text` (LF or CR LF ended), counting them in `line_number`, and
+// passes over empty ones and '#' comments. The line comes trimmed; false
+// when the text is used up.
+bool NextContentLine(std::string_view* text, int* line_number,
+                     std::string_view* line);
+
 // The first blank-separated word of `text`; `rest` (which may be null) gets
 // what follows the word, without its leading blanks.
 std::string_view SplitWord(std::string_view text, std::string_view* rest);

@@ -25,10 +25,6 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
   return table;
 }();
 
-bool IsNameByte(char c) {
-  return kNameCharacters[static_cast<unsigned char>(c)];
-}
-
 // The first word of a line opened with this marker is the marker itself.
 constexpr char kQuoteMarker[] = "(>";
 
@@ -37,7 +33,7 @@ bool BeginsWithQuoteMarker(const char* text) {
 }
 
 const char* SkipToNameCharacter(const char* p) {
-  while (*p != '\0' && !IsNameByte(*p)) ++p;
+  while (*p != '\0' && !IsNameCharacter(*p)) ++p;
   return p;
 }
 
@@ -46,12 +42,14 @@ const char* SkipToNameCharacter(const char* p) {
 // word together; doubled or trailing punctuation does not.
 bool WordContinuesAt(const char* p) {
   if (*p == '\0' || IsWhiteSpace(*p)) return false;
-  return IsNameByte(*p) || IsNameByte(p[1]);
+  return IsNameCharacter(*p) || IsNameCharacter(p[1]);
 }
 
 }  // namespace
 
-bool IsNameCharacter(char c) { return IsNameByte(c); }
+bool IsNameCharacter(char c) {
+  return kNameCharacters[static_cast<unsigned char>(c)];
+}
 
 int NamesEqual(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b ? 1 : 0;
@@ -107,12 +105,12 @@ const char* TextAfterFirstWord(const char* text) {
 std::string_view LastNameWordView(const char* text) {
   if (text == nullptr || *text == '\0') return {};
   const char* p = text + std::strlen(text) - 1;
-  while (p > text && !IsNameByte(*p)) --p;
+  while (p > text && !IsNameCharacter(*p)) --p;
   if (p == text) return {};
   const char* const end = p + 1;
   // Unlike FirstNameWord, punctuation always ends the word here, so
   // "bob.smith" ends in "smith".
-  while (p > text && IsNameByte(*p)) --p;
+  while (p > text && IsNameCharacter(*p)) --p;
   // A word that reaches back to the start of the line is its only word, and
   // so not a word that addresses someone at the end of the line.
   if (p == text) return {};

@@ -4,20 +4,28 @@
 
 namespace vex {
 
-std::string FormatV(const char* format, va_list arguments) {
+void AppendFormatV(std::string& text, const char* format, va_list arguments) {
   // Nearly every text fits here, and then it is formatted only once.
   char buffer[512];
   va_list sizing;
   va_copy(sizing, arguments);
-  int length = std::vsnprintf(buffer, sizeof buffer, format, sizing);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, sizing);
   va_end(sizing);
-  if (length <= 0) return std::string();
+  if (length <= 0) return;
   if (static_cast<size_t>(length) < sizeof buffer) {
-    return std::string(buffer, static_cast<size_t>(length));
+    text.append(buffer, static_cast<size_t>(length));
+    return;
   }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, arguments);
-  text.resize(static_cast<size_t>(length));
+  const size_t start = text.size();
+  text.resize(start + static_cast<size_t>(length) + 1);
+  std::vsnprintf(text.data() + start, static_cast<size_t>(length) + 1, format,
+                 arguments);
+  text.resize(start + static_cast<size_t>(length));
+}
+
+std::string FormatV(const char* format, va_list arguments) {
+  std::string text;
+  AppendFormatV(text, format, arguments);
   return text;
 }
 

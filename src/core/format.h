@@ -12,6 +12,9 @@ std::string Format(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list arguments)
     __attribute__((format(printf, 1, 0)));
+// FormatV's text added to the end of `text`.
+void AppendFormatV(std::string& text, const char* format, va_list arguments)
+    __attribute__((format(printf, 2, 0)));
 
 }  // namespace vex
 

@@ -1,5 +1,4 @@
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -21,23 +20,6 @@ bool EndsWith(const char* text, const char* suffix) {
   return textLength >= suffixLength &&
          std::memcmp(text + textLength - suffixLength, suffix, suffixLength) ==
              0;
-}
-
-// line += FormatV(format, arguments), without a string in between when
-// the text is short.
-__attribute__((format(printf, 2, 0))) void AppendFormatted(std::string& line,
-                                                           const char* format,
-                                                           va_list arguments) {
-  char buffer[512];
-  va_list sizing;
-  va_copy(sizing, arguments);
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, sizing);
-  va_end(sizing);
-  if (length > 0 && static_cast<size_t>(length) < sizeof buffer) {
-    line.append(buffer, static_cast<size_t>(length));
-  } else {
-    line += FormatV(format, arguments);
-  }
 }
 
 }  // namespace
@@ -107,7 +89,7 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
   }
   va_list arguments;
   va_start(arguments, format);
-  AppendFormatted(line, format, arguments);
+  AppendFormatV(line, format, arguments);
   va_end(arguments);
   QueueOrSend(CapOutgoingLine(std::move(line), format));
   return 0;

@@ -131,8 +131,8 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
 // every user whose name it matches. Nobody may decide the level of a user
 // at or above his own, himself included (the rule that userdel keeps):
 // otherwise a level-75 shitadd of "*" or "Own*" would shitlist the masters.
-// The users known are the access list's own names, the channel and
-// everybody seen this run.
+// The users known are the access list's own names and everybody seen this
+// run, the channel's users among them.
 bool CoversUserAtOrAbove(ChatBot& bot, const std::string& speaker,
                          const std::string& pattern, int32_t mine) {
   const char* p = pattern.c_str();
@@ -146,10 +146,8 @@ bool CoversUserAtOrAbove(ChatBot& bot, const std::string& speaker,
       return true;
     }
   }
-  for (const UserList* users : {&bot.roster, &bot.seenList}) {
-    for (const UserEntry& user : users->Entries()) {
-      if (covers(user.name)) return true;
-    }
+  for (const UserEntry& user : bot.seenList.Entries()) {
+    if (covers(user.name)) return true;
   }
   return false;
 }

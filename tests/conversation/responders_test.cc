@@ -189,23 +189,12 @@ class RespondersTest : public BotTest {
     EnterChannel({"Ann", "Bob", "Cat"});
   }
 
-  // What the bot has produced since the previous call.
-  std::string NewOutput() {
-    const std::string all = Output();
-    std::string fresh = all.substr(seen_);
-    seen_ = all.size();
-    return fresh;
-  }
-
   int Respond(Kind kind, const std::string& speaker, const std::string& text,
               int whispered) {
     return (bot.*kChain[ChainPosition(kind)])(speaker, text, whispered);
   }
 
   uint64_t Draws() { return TheReplyGenerator().Draws(); }
-
- private:
-  size_t seen_ = 0;
 };
 
 TEST_F(RespondersTest, AnswersEachDrawnValueWithItsReply) {

@@ -27,14 +27,6 @@ class TalkTest : public BotTest {
     EnterChannel({"Ann", "Bob", "Cat"});
   }
 
-  // What the bot has produced since the previous call.
-  std::string NewOutput() {
-    const std::string all = Output();
-    std::string fresh = all.substr(seen_);
-    seen_ = all.size();
-    return fresh;
-  }
-
   // Dispatches one event line of this code from the speaker with this text.
   int From(int code, const std::string& speaker, const std::string& text) {
     const char* word = code == 1004   ? "WHISPER"
@@ -61,9 +53,6 @@ class TalkTest : public BotTest {
       bot.FlushQueue();
     }
   }
-
- private:
-  size_t seen_ = 0;
 };
 
 struct Example {

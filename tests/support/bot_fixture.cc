@@ -60,6 +60,13 @@ std::string BotTest::Output() {
   return all;
 }
 
+std::string BotTest::NewOutput() {
+  const std::string all = Output();
+  std::string fresh = all.substr(outputSeen_);
+  outputSeen_ = all.size();
+  return fresh;
+}
+
 std::vector<std::string> BotTest::OutputLines() {
   std::vector<std::string> lines;
   const std::string all = Output();

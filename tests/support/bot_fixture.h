@@ -41,6 +41,8 @@ class BotTest : public ::testing::Test {
   // Everything the bot has produced on the current connection: the bytes it
   // sent followed by the lines still waiting in its queue.
   std::string Output();
+  // What Output() has gained since the previous call.
+  std::string NewOutput();
   // The lines of Output(), each with its line end.
   std::vector<std::string> OutputLines();
   // The log's messages, without their time stamps and line ends.
@@ -59,6 +61,9 @@ class BotTest : public ::testing::Test {
   ChatBot bot{platform, commands};
   std::string logPath;
   FakeConnection* connection = nullptr;
+
+ private:
+  size_t outputSeen_ = 0;
 };
 
 }  // namespace vex::testing
