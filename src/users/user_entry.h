@@ -8,8 +8,11 @@ namespace vex {
 
 // One user of the roster or the seen list, or one pattern of the access list.
 struct UserEntry {
-  std::string name;  // at most 127 bytes
+  std::string name;   // at most 127 bytes
   int32_t flags = 0;  // server flags; mask 6 means operator rights
+  // When the entry was added, counted by its list: newer entries have
+  // larger numbers, so that two entries tell which comes first in the list.
+  uint32_t order = 0;
   int64_t stamp = 0;  // flood stamp, monotonic seconds
   int32_t level = 50;
   int validated = 0;

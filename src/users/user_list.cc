@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -108,7 +109,9 @@ void UserList::FreeSlots(void* slots, size_t bytes) {
 UserList::UserList(Platform& clock) : clock_(&clock) {}
 
 UserList::UserList(const UserList& other)
-    : clock_(other.clock_), entries_(other.entries_) {
+    : clock_(other.clock_),
+      entries_(other.entries_),
+      nextOrder_(other.nextOrder_) {
   Reindex();
 }
 
@@ -116,9 +119,28 @@ UserList& UserList::operator=(const UserList& other) {
   if (this != &other) {
     clock_ = other.clock_;
     entries_ = other.entries_;
+    nextOrder_ = other.nextOrder_;
     Reindex();
   }
   return *this;
+}
+
+bool UserList::IsPlainPattern(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    switch (c) {
+      case '*':
+      case '?':
+      case '%':
+      case '~':
+      case '\\':
+      case '\0':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 uint64_t UserList::NameHash(std::string_view name) {
@@ -178,6 +200,7 @@ void UserList::Unindex(size_t slot) {
 }
 
 void UserList::Reindex() {
+  Changed();
   std::vector<Slot, SlotAllocator<Slot>>().swap(slots_);
   shift_ = 64;
   Reserve(entries_.size());
@@ -203,7 +226,18 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  if (nextOrder_ == std::numeric_limits<uint32_t>::max()) {
+    // Out of numbers: number the entries again from the oldest, in the
+    // order they stand in.
+    nextOrder_ = 0;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+      it->order = nextOrder_++;
+    }
+  } else {
+    entries_.front().order = nextOrder_++;
+  }
   Index(entries_.begin(), hash);
+  Changed();
   return 1;
 }
 
@@ -214,6 +248,7 @@ int UserList::Remove(std::string_view name) {
   const Position position = slots_[slot].position;
   Unindex(slot);
   entries_.erase(position);
+  Changed();
   return 1;
 }
 
@@ -227,17 +262,41 @@ const UserEntry* UserList::Find(std::string_view name) const {
   return const_cast<UserList*>(this)->Find(name);
 }
 
+const std::vector<const UserEntry*>& UserList::WildPatterns() const {
+  if (!wildCurrent_) {
+    wild_.clear();
+    for (const UserEntry& entry : entries_) {
+      if (!IsPlainPattern(entry.name)) wild_.push_back(&entry);
+    }
+    wild_.shrink_to_fit();
+    wildCurrent_ = true;
+  }
+  return wild_;
+}
+
 const UserEntry* UserList::FindPattern(std::string_view name) const {
+  // The matcher reads the name up to a NUL, and nothing matches an empty
+  // name.
+  name = name.substr(0, name.find('\0'));
+  if (name.empty()) return nullptr;
+  const UserEntry* plain = Find(name);
+  if (plain != nullptr && !IsPlainPattern(plain->name)) plain = nullptr;
+  const std::vector<const UserEntry*>& wild = WildPatterns();
+  if (wild.empty()) return plain;
   const std::string text(name);
-  for (const UserEntry& entry : entries_) {
-    if (WildcardMatchWhole(entry.name.c_str(), text.c_str()) != 0) {
-      return &entry;
+  for (const UserEntry* entry : wild) {
+    // Everything further down the list is older than the plain match.
+    if (plain != nullptr && plain->order > entry->order) return plain;
+    if (WildcardMatchWhole(entry->name.c_str(), text.c_str()) != 0) {
+      return entry;
     }
   }
-  return nullptr;
+  return plain;
 }
 
 void UserList::Clear() {
+  Changed();
+  nextOrder_ = 0;
   entries_.clear();
   std::vector<Slot, SlotAllocator<Slot>>().swap(slots_);
   shift_ = 64;

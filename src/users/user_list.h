@@ -18,7 +18,9 @@ class Platform;
 //
 // Beside the list an index by name (case folded) finds an entry without
 // walking, so that lists of a million users cost no more per lookup than
-// lists of ten; only FindPattern and LevelOf walk, in list order.
+// lists of ten. A pattern without wildcards matches exactly the names equal
+// to it, so FindPattern and LevelOf find those through the index too and
+// walk only the patterns with wildcards, in list order.
 class UserList {
  public:
   // `clock` supplies the flood stamps; it must outlive the list.
@@ -28,13 +30,19 @@ class UserList {
   UserList(UserList&&) = default;
   UserList& operator=(UserList&&) = default;
 
+  // Whether `name` as a pattern is a plain name: no wildcard, no quoting
+  // backslash, nothing after a NUL. Such a pattern matches exactly the names
+  // equal to it with A-Z folded.
+  static bool IsPlainPattern(std::string_view name);
+
   // 1 when added or already listed (then nothing changes); 0 when out of
   // memory.
   int Add(std::string_view name, int32_t flags, int32_t level);
   int Remove(std::string_view name);
   UserEntry* Find(std::string_view name);
   const UserEntry* Find(std::string_view name) const;
-  // The first entry, newest first, whose name as a pattern matches `name`.
+  // The first entry, newest first, whose name as a pattern matches `name`
+  // whole (WildcardMatchWhole).
   const UserEntry* FindPattern(std::string_view name) const;
   void Clear();
   int Count() const;
@@ -75,6 +83,10 @@ class UserList {
   void Index(Position position, uint64_t hash);
   void Unindex(size_t slot);
   void Reindex();
+  // The entries whose names hold a wildcard, newest first; made when a
+  // pattern is first looked up after a change of the list.
+  const std::vector<const UserEntry*>& WildPatterns() const;
+  void Changed() { wildCurrent_ = false; }
 
   // Large indexes ask for huge pages: a lookup in a big list then costs
   // one cache miss, not a cache miss and a page walk.
@@ -100,6 +112,12 @@ class UserList {
   // Open addressing with linear probing; a power of two in size, or empty.
   std::vector<Slot, SlotAllocator<Slot>> slots_;
   int shift_ = 64;
+  // The order of the next entry added.
+  uint32_t nextOrder_ = 0;
+  mutable std::vector<const UserEntry*> wild_;
+  mutable bool wildCurrent_ = false;
+
+  friend class UserListTestPeer;
 };
 
 }  // namespace vex
