@@ -11,8 +11,8 @@ namespace vex {
 namespace {
 
 // What a byte is to the scan: white space, the end of the line, or part of
-// a token (a double quote too, which the text is looked for by).
-enum ByteClass : uint8_t { kWhiteSpace, kLineEnd, kTokenByte, kQuote };
+// a token.
+enum ByteClass : uint8_t { kWhiteSpace, kLineEnd, kTokenByte };
 
 constexpr std::array<ByteClass, 256> kByteClass = [] {
   std::array<ByteClass, 256> table{};
@@ -20,13 +20,30 @@ constexpr std::array<ByteClass, 256> kByteClass = [] {
     // IsWhiteSpace: space, tab, LF, VT, FF and CR.
     table[c] = c == '\0'                              ? kLineEnd
                : c == ' ' || (c >= '\t' && c <= '\r') ? kWhiteSpace
-               : c == '"'                             ? kQuote
                                                       : kTokenByte;
   }
   return table;
 }();
 
 ByteClass ClassOf(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+
+// The value of a hexadecimal digit, or kNotHex.
+constexpr uint8_t kNotHex = 16;
+constexpr std::array<uint8_t, 256> kHexValue = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : kNotHex;
+  }
+  return table;
+}();
+
+int HexDigit(char c) {
+  const uint8_t value = kHexValue[static_cast<unsigned char>(c)];
+  return value == kNotHex ? -1 : value;
+}
 
 // A cursor over a NUL-terminated line that reads fields the way the C
 // runtime's scanf conversions %d, %s and %x read them.
@@ -56,17 +73,9 @@ class Scanner {
     SkipWhiteSpace();
     if (*p_ == '\0') return false;
     *begin = p_;
-    for (ByteClass c; (c = ClassOf(*p_)) >= kTokenByte; ++p_) {
-      if (c == kQuote && firstQuote_ == nullptr) firstQuote_ = p_;
-    }
+    while (ClassOf(*p_) == kTokenByte) ++p_;
     *length = static_cast<size_t>(p_ - *begin);
     return true;
-  }
-
-  // Where the first double quote of the line is, or null: before the place
-  // that the scan reached only a token can hold one.
-  const char* FirstQuote() const {
-    return firstQuote_ != nullptr ? firstQuote_ : std::strchr(p_, '"');
   }
 
   // %x: false on a matching failure.
@@ -105,23 +114,17 @@ class Scanner {
   }
 
  private:
-  static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
   const char* p_;
-  const char* firstQuote_ = nullptr;
 };
 
 // The text between the first double quote, `quote` (null when there is
-// none), and the last one among the 255 characters behind it.
-void ReadQuotedText(const char* quote, std::string* text) {
+// none), and the last one among the 255 characters behind it; `end` is
+// where the line ends.
+void ReadQuotedText(const char* quote, const char* end, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
-  size_t length = ::strnlen(start, kMaxTextLength);
+  size_t length = static_cast<size_t>(end - start);
+  if (length > kMaxTextLength) length = kMaxTextLength;
   const void* last = ::memrchr(start, '"', length);
   if (last != nullptr)
     length = static_cast<size_t>(static_cast<const char*>(last) - start);
@@ -130,14 +133,83 @@ void ReadQuotedText(const char* quote, std::string* text) {
 
 // AtoiLike(line) for a code of up to eight digits at the very start of the
 // line, as the server sends them; anything else takes AtoiLike's way.
-int32_t ReadCode(const char* line) {
+// `digits` is the number of digits read, 0 when AtoiLike was asked.
+int32_t ReadCode(const char* line, int* digits) {
   int32_t value = 0;
-  int digits = 0;
-  for (; digits < 9 && line[digits] >= '0' && line[digits] <= '9'; ++digits) {
-    value = value * 10 + (line[digits] - '0');
+  int n = 0;
+  for (; n < 9 && line[n] >= '0' && line[n] <= '9'; ++n) {
+    value = value * 10 + (line[n] - '0');
   }
-  if (digits == 0 || digits == 9) return AtoiLike(line);
+  if (n == 0 || n == 9) {
+    *digits = 0;
+    return AtoiLike(line);
+  }
+  *digits = n;
   return value;
+}
+
+uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Whether a byte below 14 stands in [begin, end): NUL or white space other
+// than the blank, eight bytes at a time.
+bool HasControlByte(const char* begin, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  auto below14 = [](uint64_t x) {
+    return ((x - 14 * kOnes) & ~x & kHighBits) != 0;
+  };
+  const size_t length = static_cast<size_t>(end - begin);
+  if (length < 8) {
+    for (const char* p = begin; p < end; ++p) {
+      if (static_cast<unsigned char>(*p) < 14) return true;
+    }
+    return false;
+  }
+  for (size_t at = 0; at + 8 < length; at += 8) {
+    if (below14(Load8(begin + at))) return true;
+  }
+  return below14(Load8(end - 8));
+}
+
+// The usual line: a code, one blank, a word, one blank, a name, one blank
+// and hexadecimal flags without sign or prefix, the name and the word free
+// of quotes and of white space other than the blank. Such a line is split
+// with a few memchr calls; for any other the scanner reads what %d %s %s %x
+// would, and this returns false. `tokensEnd` is the first quote or the end
+// of the line.
+bool ReadUsualFields(const char* line, int codeDigits, const char* tokensEnd,
+                     EventFields* fields) {
+  if (codeDigits == 0) return false;
+  const char* word = line + codeDigits;
+  if (word >= tokensEnd || *word != ' ') return false;
+  ++word;
+  const char* wordEnd = static_cast<const char*>(
+      std::memchr(word, ' ', static_cast<size_t>(tokensEnd - word)));
+  if (wordEnd == nullptr || wordEnd == word) return false;
+  const char* name = wordEnd + 1;
+  const char* nameEnd = static_cast<const char*>(
+      std::memchr(name, ' ', static_cast<size_t>(tokensEnd - name)));
+  if (nameEnd == nullptr || nameEnd == name) return false;
+  if (HasControlByte(word, nameEnd)) return false;
+  const char* flags = nameEnd + 1;
+  if (flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X')) return false;
+  // Sixteen digits at most, so that the value cannot overflow.
+  uint64_t value = 0;
+  int digits = 0;
+  for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
+    if (digits == 16) return false;
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
+  if (digits == 0) return false;
+  const size_t length = static_cast<size_t>(nameEnd - name);
+  fields->nameTooLong = length > kMaxNameLength;
+  fields->name.assign(name, length);
+  fields->flags = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return true;
 }
 
 }  // namespace
@@ -158,13 +230,20 @@ bool IsTextOnlyEvent(int32_t code) {
 
 int ParseEventLine(const char* line, EventFields* fields) {
   // Reset field by field: the strings keep their room for the next line.
-  fields->code = ReadCode(line);
+  int codeDigits;
+  fields->code = ReadCode(line, &codeDigits);
   fields->name.clear();
   fields->flags = 0;
   fields->text.clear();
   fields->nameTooLong = false;
-  Scanner scanner(line);
-  if (!IsTextOnlyEvent(fields->code)) {
+  const char* const end = line + std::strlen(line);
+  // No token can reach past the first quote: it starts the text.
+  const char* const quote = static_cast<const char*>(
+      std::memchr(line, '"', static_cast<size_t>(end - line)));
+  if (!IsTextOnlyEvent(fields->code) &&
+      !ReadUsualFields(line, codeDigits, quote != nullptr ? quote : end,
+                       fields)) {
+    Scanner scanner(line);
     const char* token;
     size_t length;
     if (scanner.SkipDecimal() && scanner.ReadToken(&token, &length) &&
@@ -176,7 +255,7 @@ int ParseEventLine(const char* line, EventFields* fields) {
       scanner.ReadHex(&fields->flags);
     }
   }
-  ReadQuotedText(scanner.FirstQuote(), &fields->text);
+  ReadQuotedText(quote, end, &fields->text);
   return 1;
 }
 

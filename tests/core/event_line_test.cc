@@ -81,6 +81,22 @@ TEST(EventLineTest, SplitsLinesIntoFields) {
        ""},
       {"1001 USER " + Repeat('n', 128) + " 0010", 1001, Repeat('n', 128), 16,
        "", true},
+      // Lines of the usual shape with something odd in them.
+      {"1005 TALK Ann\x01 0010 \"x\"", 1005, "Ann\x01", 16, "x"},
+      {"1001 USER abcdefg\t 0002", 1001, "abcdefg", 2, ""},
+      {"1001 USER abcdefghijklmno\v 0002", 1001, "abcdefghijklmno", 2, ""},
+      {"1001 USER\fabcdefghijklmnop 0002", 1001, "abcdefghijklmnop", 2, ""},
+      {"1009 USER Ann -12", 1009, "Ann", -18, ""},
+      {"1009 USER Ann +12", 1009, "Ann", 18, ""},
+      {"1009 USER Ann 0000000000000012", 1009, "Ann", 18, ""},
+      {"1009 USER Ann 00000000000000012", 1009, "Ann", 18, ""},
+      {"1009 USER Ann 123456789abc", 1009, "Ann", 0x56789abc, ""},
+      {"1009 USER Ann 11112222333344445", 1009, "Ann", -1, ""},
+      {"1009 USER Ann  12", 1009, "Ann", 18, ""},
+      {"1009  USER Ann 12", 1009, "Ann", 18, ""},
+      {"1009 USER  Ann 12", 1009, "Ann", 18, ""},
+      {"123456789 USER Ann 12", 123456789, "Ann", 18, ""},
+      {"1005 TALK \"Ann\" 0010 \"x\"", 1005, "\"Ann\"", 16, "Ann\" 0010 \"x"},
       // A long event word is read and thrown away.
       {"1001 " + Repeat('w', 300) + " Ann 0010", 1001, "Ann", 16, ""},
   };
