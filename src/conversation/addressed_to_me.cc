@@ -29,13 +29,29 @@ bool BeginsWithGreeting(const char* text) {
 
 }  // namespace
 
+const std::string& ChatClient::OwnNameFolded() {
+  if (uniqueName != ownNameSource_) {
+    ownNameSource_ = uniqueName;
+    ownNameFolded_ = LowerCopy(uniqueName.c_str());
+  }
+  return ownNameFolded_;
+}
+
 int ChatClient::IsAddressedToMe(const std::string& speaker,
                                 const std::string& text) {
   // The bot never answers itself.
   if (NamesEqual(speaker.c_str(), uniqueName.c_str())) return 0;
   // Alone with one other user, every line is for the bot.
   if (roster.Count() == 2) return 1;
-  const std::string me = LowerCopy(uniqueName.c_str());
+  const std::string& me = OwnNameFolded();
+  // The first or the last word can be the own name, and the line can
+  // mention it, only where the line holds it, letter case aside; without
+  // it, only the last speaker keeps the bot's attention. Most channel talk
+  // is decided here.
+  if (!me.empty() && !ContainsFolded(text.c_str(), me) &&
+      !NamesEqual(lastSpeaker.c_str(), speaker.c_str())) {
+    return 0;
+  }
   // The words hold no NUL, so comparing them whole with A-Z folded is what
   // NamesEqual does.
   const std::string_view first = FirstNameWordView(text.c_str());

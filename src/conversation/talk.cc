@@ -25,7 +25,7 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 std::string& ChatClient::RemoveOwnName(std::string& text) {
-  const std::string me = LowerCopy(uniqueName.c_str());
+  const std::string& me = OwnNameFolded();
   if (me.empty()) return text;
   const size_t at = text.find(me);
   if (at != std::string::npos) text.erase(at, me.size());

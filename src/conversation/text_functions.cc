@@ -1,7 +1,9 @@
 #include "conversation/text_functions.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -129,6 +131,45 @@ std::string LowerCopy(const char* text) {
   std::string copy(text, ::strnlen(text, kMaxTextLength));
   for (char& c : copy) c = FoldAscii(c);
   return copy;
+}
+
+bool ContainsFolded(const char* text, std::string_view folded) {
+  if (folded.empty()) return true;
+  if (text == nullptr) return false;
+  const size_t length = std::strlen(text);
+  if (folded.size() > length) return false;
+  const size_t lastStart = length - folded.size();
+  auto foundAt = [text, folded](size_t at) {
+    for (size_t i = 0; i < folded.size(); ++i) {
+      if (FoldAscii(text[at + i]) != folded[i]) return false;
+    }
+    return true;
+  };
+  // The places of the first character, eight bytes at a time: a letter
+  // differs from its capital only in the bit 0x20, which no other byte
+  // turns into it.
+  const unsigned char first = static_cast<unsigned char>(folded[0]);
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  const uint64_t caseBits = first >= 'a' && first <= 'z' ? 0x20 * kOnes : 0;
+  const uint64_t firsts = first * kOnes;
+  size_t at = 0;
+  for (; at + 8 <= length && at <= lastStart; at += 8) {
+    uint64_t bytes;
+    std::memcpy(&bytes, text + at, 8);
+    const uint64_t differ = (bytes | caseBits) ^ firsts;
+    // A high bit for each byte that is the first character, and perhaps for
+    // some after one that is: every place is checked whole.
+    for (uint64_t hits = (differ - kOnes) & ~differ & kHighBits; hits != 0;
+         hits &= hits - 1) {
+      const size_t place = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
+      if (place <= lastStart && foundAt(place)) return true;
+    }
+  }
+  for (; at <= lastStart; ++at) {
+    if (foundAt(at)) return true;
+  }
+  return false;
 }
 
 }  // namespace vex

@@ -49,8 +49,8 @@ class ChatClient {
   // bytes.
   int SendNow(const std::string& line, size_t loggable = std::string::npos);
   int Send(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  int Reply(int whispered, const std::string& speaker, const char* format,
-            ...) __attribute__((format(printf, 4, 5)));
+  int Reply(int whispered, const std::string& speaker, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
   void FlushQueue();
 
   // --- Receive loop and events -------------------------------------------
@@ -89,8 +89,7 @@ class ChatClient {
                                std::string& text);
   virtual int OnChannelRestricted(const std::string& name, int32_t flags,
                                   std::string& text);
-  virtual int OnInfo(const std::string& name, int32_t flags,
-                     std::string& text);
+  virtual int OnInfo(const std::string& name, int32_t flags, std::string& text);
   virtual int OnError(const std::string& name, int32_t flags,
                       std::string& text);
   virtual int OnUniqueName(const std::string& name, int32_t flags,
@@ -101,6 +100,8 @@ class ChatClient {
   int IsAddressedToMe(const std::string& speaker, const std::string& text);
   // Removes the first occurrence of the lower-case own name.
   std::string& RemoveOwnName(std::string& text);
+  // LowerCopy(uniqueName), made again only when the name has changed.
+  const std::string& OwnNameFolded();
 
   // --- State -------------------------------------------------------------
   struct LogCloser {
@@ -128,6 +129,10 @@ class ChatClient {
  private:
   // Sends the line now or queues it; `loggable` limits its log entry.
   void QueueOrSend(std::string line, size_t loggable = std::string::npos);
+
+  // The name that ownNameFolded_ was made from.
+  std::string ownNameSource_;
+  std::string ownNameFolded_;
 };
 
 // Cuts a formatted line to the longest outgoing line, keeping the line end

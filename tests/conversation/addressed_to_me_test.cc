@@ -118,5 +118,23 @@ TEST_F(AddressedToMeTest, EmptyOwnNameIsNeverFoundInsideALine) {
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "hi all"), 0);
 }
 
+// The folded own name is kept between lines; a new name must take over at
+// once, however it is set.
+TEST_F(AddressedToMeTest, FollowsAChangeOfTheOwnName) {
+  SetRoster(kFullRoster);
+  bot.lastSpeaker = "";
+  EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 1);
+  bot.uniqueName = "Zed";
+  EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 0);
+  EXPECT_EQ(bot.IsAddressedToMe("Ann", "ZED, hi"), 1);
+  std::string text = "hi zed and robo";
+  EXPECT_EQ(bot.RemoveOwnName(text), "hi  and robo");
+  Event("2010 NAME Robo#2");
+  EXPECT_EQ(bot.IsAddressedToMe("Ann", "Zed, hi"), 0);
+  EXPECT_EQ(bot.IsAddressedToMe("Ann", "ROBO#2, hi"), 1);
+  text = "hi robo#2 and zed";
+  EXPECT_EQ(bot.RemoveOwnName(text), "hi  and zed");
+}
+
 }  // namespace
 }  // namespace vex

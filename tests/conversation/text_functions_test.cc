@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace vex {
@@ -197,6 +198,59 @@ TEST(TextFunctionsTest, LowerCopy) {
   for (const Case& c : kCases) {
     EXPECT_EQ(LowerCopy(c.text.c_str()), c.expected) << c.text;
   }
+}
+
+TEST(TextFunctionsTest, ContainsFolded) {
+  struct Case {
+    const char* text;
+    const char* folded;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"hi Robo", "robo", true},
+      {"ROBO", "robo", true},
+      {"xxxxxxxxxxxxxxxRoBo", "robo", true},
+      {"xxxxxxxxxxxxxxxRoB", "robo", false},
+      {"rob o", "robo", false},
+      {"", "robo", false},
+      {"anything", "", true},
+      // Only A-Z fold: not '@' and '`', '[' and '{', nor bytes above 0x7F.
+      {"@dmin", "`dmin", false},
+      {"[x]", "{x}", false},
+      {"\xC4ra", "\xE4ra", false},
+      {"\xC4RA", "\xC4ra", true},
+      {"a1b2", "1b", true},
+      // The text ends at its NUL.
+      {"rob\0o", "robo", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ContainsFolded(c.text, c.folded), c.expected)
+        << "[" << c.text << "] [" << c.folded << "]";
+  }
+  // Against a plain search, on texts long enough for the eight-byte steps
+  // and names on both sides of them.
+  std::mt19937 random(7);
+  static const char kBytes[] = "rRoObB@`{[ \xC4\xE4";
+  auto make = [&random](size_t longest) {
+    std::string text;
+    for (size_t n = random() % (longest + 1); n > 0; --n) {
+      text += kBytes[random() % (sizeof kBytes - 1)];
+    }
+    return text;
+  };
+  int found = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = make(40);
+    const std::string folded = LowerCopy(make(4).c_str());
+    bool expected = false;
+    for (size_t at = 0; at + folded.size() <= text.size() && !expected; ++at) {
+      expected = LowerCopy(text.substr(at, folded.size()).c_str()) == folded;
+    }
+    ASSERT_EQ(ContainsFolded(text.c_str(), folded), expected)
+        << "[" << text << "] [" << folded << "]";
+    found += expected;
+  }
+  EXPECT_GT(found, 2000);
 }
 
 TEST(TextFunctionsTest, NullTextGivesNoWord) {
