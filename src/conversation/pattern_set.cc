@@ -13,10 +13,6 @@ namespace vex {
 
 namespace {
 
-// Texts up to this long are folded on the stack for the stretch test;
-// longer ones skip it.
-constexpr size_t kFoldedCapacity = 512;
-
 // 0 to 25 for a letter of either case, kNotALetter for any other byte. Only
 // A-Z fold, as in the matcher.
 constexpr int kNotALetter = 26;
@@ -30,8 +26,6 @@ constexpr std::array<uint8_t, 256> kLetterIndex = [] {
   return table;
 }();
 
-int LetterIndex(unsigned char c) { return kLetterIndex[c]; }
-
 // How rarely a letter occurs in chat, 0 for the most common.
 int Rarity(int letter) {
   static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
@@ -40,8 +34,8 @@ int Rarity(int letter) {
 }
 
 int PairRarity(uint16_t pair) {
-  return Rarity(pair / PatternSet::kLetters) +
-         Rarity(pair % PatternSet::kLetters);
+  return Rarity(pair / ScannedText::kLetters) +
+         Rarity(pair % ScannedText::kLetters);
 }
 
 // A byte that the matcher compares with one text byte, itself, case folded.
@@ -95,87 +89,136 @@ std::vector<std::string> PatternSet::Stretches(const char* pattern) {
   return stretches;
 }
 
+ScannedText::ScannedText(const char* text) : text_(text) {
+  if (text == nullptr) return;
+  // Pairs with a byte that is no letter are noted too: no pattern asks for
+  // them, but a needle may begin with one. The first byte pairs with a
+  // byte that is no letter, as if one stood before it.
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+  int previous = kNotALetter;
+  bool capital = false;
+  for (; *t != '\0'; ++t) {
+    const int letter = kLetterIndex[*t];
+    const int pair = previous * ScannedText::kLetters + letter;
+    pairs_[static_cast<size_t>(pair) / 64] |= uint64_t{1} << (pair % 64);
+    capital |= static_cast<unsigned char>(*t - 'A') < 26;
+    previous = letter;
+  }
+  length_ =
+      static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text));
+  hasCapital_ = capital;
+}
+
+ScannedText::ScannedText(const char* text, const PatternSet& set)
+    : ScannedText(text) {
+  set_ = &set;
+  set.Candidates(*this, &candidates_);
+}
+
+bool ScannedText::MayHold(const char* needle) const {
+  const auto* n = reinterpret_cast<const unsigned char*>(needle);
+  if (n[0] == '\0' || n[1] == '\0') return true;
+  return HasPair(kLetterIndex[n[0]] * kLetters + kLetterIndex[n[1]]);
+}
+
+const char* ScannedText::Folded() const {
+  if (!hasCapital_) return text_;
+  if (length_ >= kFoldedCapacity) return nullptr;
+  if (!foldedYet_) {
+    for (size_t i = 0; i <= length_; ++i) folded_[i] = FoldAscii(text_[i]);
+    foldedYet_ = true;
+  }
+  return folded_;
+}
+
 PatternSet::PatternSet(std::vector<const char*> patterns) {
   if (patterns.size() > kMaxPatterns) std::abort();
-  words_ = (patterns.size() + 63) / 64;
-  keyed_.assign(kLetterPairs * words_, 0);
   entries_.reserve(patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
     Entry entry{patterns[i], Stretches(patterns[i]), {}};
+    std::vector<uint16_t> pairs;
     for (const std::string& stretch : entry.stretches) {
       for (size_t k = 0; k + 1 < stretch.size(); ++k) {
-        const int first = LetterIndex(stretch[k]);
-        const int second = LetterIndex(stretch[k + 1]);
+        const int first = kLetterIndex[static_cast<unsigned char>(stretch[k])];
+        const int second =
+            kLetterIndex[static_cast<unsigned char>(stretch[k + 1])];
         if (first == kNotALetter || second == kNotALetter) continue;
-        const auto pair = static_cast<uint16_t>(first * kLetters + second);
-        if (std::find(entry.pairs.begin(), entry.pairs.end(), pair) ==
-            entry.pairs.end()) {
-          entry.pairs.push_back(pair);
+        const auto pair =
+            static_cast<uint16_t>(first * ScannedText::kLetters + second);
+        if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) {
+          pairs.push_back(pair);
         }
       }
     }
-    // The rarest pair first: it is the likeliest to be missing, and the
-    // pattern is filed under it.
-    std::stable_sort(
-        entry.pairs.begin(), entry.pairs.end(),
-        [](uint16_t a, uint16_t b) { return PairRarity(a) > PairRarity(b); });
-    uint64_t& filed = entry.pairs.empty()
-                          ? always_[i / 64]
-                          : keyed_[entry.pairs.front() * words_ + i / 64];
-    filed |= uint64_t{1} << (i % 64);
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    if (pairs.empty()) {
+      always_[i / 64] |= bit;
+    } else {
+      // The rarest pair first: it is the likeliest to be missing, and the
+      // pattern is filed under it.
+      std::stable_sort(pairs.begin(), pairs.end(), [](uint16_t a, uint16_t b) {
+        return PairRarity(a) > PairRarity(b);
+      });
+      auto key = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) {
+        return k.pair == pairs.front();
+      });
+      if (key == keys_.end())
+        key = keys_.insert(keys_.end(), {pairs.front(), {}});
+      key->patterns[i / 64] |= bit;
+      entry.otherPairs.assign(pairs.begin() + 1, pairs.end());
+    }
     entries_.push_back(std::move(entry));
+  }
+}
+
+void PatternSet::Candidates(
+    const ScannedText& text,
+    std::array<uint64_t, ScannedText::kMaskWords>* bits) const {
+  *bits = always_;
+  for (const Key& key : keys_) {
+    if (!text.HasPair(key.pair)) continue;
+    for (size_t w = 0; w < bits->size(); ++w) (*bits)[w] |= key.patterns[w];
   }
 }
 
 int PatternSet::FirstMatch(const char* text) const {
   if (text == nullptr || entries_.empty()) return -1;
-  // One pass over the letter pairs of the text: the patterns filed under
-  // them, and all the pairs for the test of each such pattern.
-  Mask candidates = always_;
-  std::bitset<kLetterPairs> pairs;
-  // Pairs with a byte that is no letter are read too: no pattern is filed
-  // under them and none asks for them.
-  const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
-  int previous = kNotALetter;
-  for (; *t != '\0'; ++t) {
-    const int letter = LetterIndex(*t);
-    const int pair = previous * kLetters + letter;
-    pairs.set(pair);
-    const uint64_t* filed = &keyed_[static_cast<size_t>(pair) * words_];
-    for (size_t w = 0; w < words_; ++w) candidates[w] |= filed[w];
-    previous = letter;
-  }
-  // The text folded, made only when a pattern gets as far as its stretches.
-  const size_t length =
-      static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text));
-  char folded[kFoldedCapacity];
-  bool foldedYet = false;
-  for (size_t w = 0; w < words_; ++w) {
-    for (uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
-      const Entry& entry =
-          entries_[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
-      if (!HasPairs(entry, pairs)) continue;
-      if (length < kFoldedCapacity && !entry.stretches.empty()) {
-        if (!foldedYet) {
-          for (size_t i = 0; i <= length; ++i) folded[i] = FoldAscii(text[i]);
-          foldedYet = true;
-        }
-        if (!HasStretches(entry, folded)) continue;
-      }
-      if (WildcardMatch(entry.pattern, text) != 0) {
-        return static_cast<int>(&entry - entries_.data());
-      }
+  return FirstMatch(ScannedText(text, *this), 0, entries_.size());
+}
+
+int PatternSet::FirstMatch(const ScannedText& text, size_t begin,
+                           size_t end) const {
+  if (text.bytes() == nullptr) return -1;
+  if (end > entries_.size()) end = entries_.size();
+  if (begin >= end) return -1;
+  std::array<uint64_t, ScannedText::kMaskWords> made;
+  if (text.set_ != this) Candidates(text, &made);
+  const auto& candidates = text.set_ == this ? text.candidates_ : made;
+  for (size_t w = begin / 64; w * 64 < end; ++w) {
+    uint64_t bits = candidates[w];
+    // Only the patterns from begin to end.
+    if (w == begin / 64) bits &= ~uint64_t{0} << (begin % 64);
+    if (w == (end - 1) / 64 && end % 64 != 0) {
+      bits &= ~(~uint64_t{0} << (end % 64));
+    }
+    for (; bits != 0; bits &= bits - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+      if (Matches(entries_[i], text)) return static_cast<int>(i);
     }
   }
   return -1;
 }
 
-bool PatternSet::HasPairs(const Entry& entry,
-                          const std::bitset<kLetterPairs>& pairs) {
-  for (uint16_t pair : entry.pairs) {
-    if (!pairs.test(pair)) return false;
+bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {
+  for (uint16_t pair : entry.otherPairs) {
+    if (!text.HasPair(pair)) return false;
   }
-  return true;
+  if (!entry.stretches.empty()) {
+    // A text too long to fold here goes to the matcher untested.
+    const char* folded = text.Folded();
+    if (folded != nullptr && !HasStretches(entry, folded)) return false;
+  }
+  return WildcardMatch(entry.pattern, text.bytes()) != 0;
 }
 
 bool PatternSet::HasStretches(const Entry& entry, const char* folded) {

@@ -2,12 +2,61 @@
 #define VEX_CONVERSATION_PATTERN_SET_H_
 
 #include <array>
-#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vex {
+
+class PatternSet;
+
+// A NUL-terminated text read once, to be asked by any number of pattern
+// sets: the pairs of adjacent letters it holds, and the text folded once a
+// set needs it. The text must outlive this object and stay as it is.
+class ScannedText {
+ public:
+  // Letters and one class for every other byte.
+  static constexpr int kLetters = 27;
+  static constexpr int kLetterPairs = kLetters * kLetters;
+
+  explicit ScannedText(const char* text);
+  // Also notes which patterns of `set` the letter pairs leave possible, so
+  // that asking the set for any range of its patterns passes over the
+  // others at once. The set must outlive this object.
+  ScannedText(const char* text, const PatternSet& set);
+  ScannedText(const ScannedText&) = delete;
+  ScannedText& operator=(const ScannedText&) = delete;
+
+  // Null when the text given was null.
+  const char* bytes() const { return text_; }
+  bool HasPair(int pair) const {
+    return (pairs_[static_cast<size_t>(pair) / 64] >> (pair % 64)) & 1;
+  }
+  // False when `needle` cannot stand in the text because the text lacks
+  // the pair of its first two bytes; true for a needle shorter than two.
+  bool MayHold(const char* needle) const;
+  // The text with A-Z folded to a-z, or null when it is too long to be
+  // folded here.
+  const char* Folded() const;
+
+ private:
+  friend class PatternSet;
+
+  static constexpr size_t kFoldedCapacity = 512;
+  static constexpr size_t kMaskWords = 4;
+
+  const char* text_;
+  size_t length_ = 0;
+  bool hasCapital_ = false;
+  std::array<uint64_t, (kLetterPairs + 63) / 64> pairs_{};
+  // The set that candidates_ is for, and a bit for each of its patterns
+  // that the text's letter pairs leave possible.
+  const PatternSet* set_ = nullptr;
+  std::array<uint64_t, kMaskWords> candidates_{};
+  mutable bool foldedYet_ = false;
+  mutable char folded_[kFoldedCapacity];
+};
 
 // A fixed list of wildcard patterns asked together which is the first to
 // match a text, with the answer WildcardMatch would give pattern by pattern.
@@ -15,56 +64,63 @@ namespace vex {
 // Most patterns cannot match most lines: the stretches of literal
 // characters of a pattern must stand, case folded and in the pattern's
 // order, in any text it matches. The set keeps those stretches and the pairs
-// of adjacent letters in them, reads the pairs of a text in one pass, and
-// runs the matcher only for the patterns whose pairs and stretches the text
-// holds.
+// of adjacent letters in them; a text is read once for its letter pairs
+// (ScannedText), and the matcher runs only for the patterns whose pairs
+// and stretches the text holds.
 class PatternSet {
  public:
-  // The patterns, at most kMaxPatterns, must outlive the set.
+  static constexpr size_t kMaxPatterns = 256;
+
+  // At most kMaxPatterns patterns, which must outlive the set.
   explicit PatternSet(std::vector<const char*> patterns);
+
+  size_t size() const { return entries_.size(); }
 
   // The index of the first pattern, in the order given, for which
   // WildcardMatch(pattern, text) is not 0; -1 when there is none.
   int FirstMatch(const char* text) const;
   bool MatchesAny(const char* text) const { return FirstMatch(text) >= 0; }
+  // The same for the patterns from `begin` up to `end` (not included) of a
+  // text already read: the first of them that matches, or -1. Quickest for
+  // a text read for this set.
+  int FirstMatch(const ScannedText& text, size_t begin, size_t end) const;
 
   // The stretches of at least two characters that every text the pattern
   // matches must contain one after the other, without overlapping, A-Z
   // folded to a-z. A blank in a stretch stands for a blank that a '~' needs.
   static std::vector<std::string> Stretches(const char* pattern);
 
-  static constexpr size_t kMaxPatterns = 256;
-
-  // Letters and one class for every other byte.
-  static constexpr int kLetters = 27;
-
  private:
-  static constexpr int kLetterPairs = kLetters * kLetters;
-  // One bit per pattern.
-  using Mask = std::array<uint64_t, kMaxPatterns / 64>;
-
   struct Entry {
     const char* pattern;
     std::vector<std::string> stretches;
-    // The letter pairs of the stretches, rarest first, as indices below
-    // kLetterPairs (first letter * kLetters + second).
-    std::vector<uint16_t> pairs;
+    // The letter pairs of the stretches after the rarest, which is in
+    // keys_, as ScannedText::HasPair takes them (first letter *
+    // ScannedText::kLetters + second).
+    std::vector<uint16_t> otherPairs;
   };
 
-  // Whether a text with these letter pairs holds those of `entry`.
-  static bool HasPairs(const Entry& entry,
-                       const std::bitset<kLetterPairs>& pairs);
+  // A letter pair and the patterns whose rarest pair it is.
+  struct Key {
+    uint16_t pair;
+    std::array<uint64_t, ScannedText::kMaskWords> patterns;
+  };
+
+  friend class ScannedText;
+  // The bits of the patterns that `text` may match, by its letter pairs.
+  void Candidates(const ScannedText& text,
+                  std::array<uint64_t, ScannedText::kMaskWords>* bits) const;
+  // Whether `entry`, which its rarest pair lets through, matches `text`.
+  static bool Matches(const Entry& entry, const ScannedText& text);
   // Whether the folded text holds the stretches of `entry`, in order.
   static bool HasStretches(const Entry& entry, const char* folded);
 
   std::vector<Entry> entries_;
-  // By letter pair, the patterns filed under it (their rarest pair), as
-  // words_ words of a Mask.
-  std::vector<uint64_t> keyed_;
-  // The patterns without a letter pair, matched whatever the text.
-  Mask always_{};
-  // The words of a Mask in use.
-  size_t words_ = 0;
+  // The rarest letter pairs of the patterns, the likeliest to be missing
+  // from a text, each with the patterns it is the rarest pair of.
+  std::vector<Key> keys_;
+  // The patterns without a letter pair, possible whatever the text.
+  std::array<uint64_t, ScannedText::kMaskWords> always_{};
 };
 
 }  // namespace vex

@@ -1,6 +1,5 @@
 #include "conversation/responders.h"
 
-#include <bitset>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -78,111 +77,111 @@ constexpr const char* kQuestionPrefixes[] = {"are you ", "can you ",
 constexpr const char* kQuestionWords[] = {"what ",  "who ", "when ",
                                           "where ", "why ", "do you "};
 
-template <size_t N>
-std::vector<const char*> Listed(const char* const (&patterns)[N]) {
-  return {std::begin(patterns), std::end(patterns)};
-}
+constexpr const char* kIdentityPatterns[] = {"*who*are*you*", "*what*are*you*",
+                                             "*are*you*bot*"};
 
-// The abusive patterns and the three single ones that IsAbusive tries after
-// them: any of them makes a line abusive, so they are asked together.
-const PatternSet& AbusivePatterns() {
-  static const PatternSet set = [] {
-    std::vector<const char*> patterns = Listed(kAbusivePatterns);
-    patterns.insert(patterns.end(), {"*boink* me*", "*fuck~*,~*", "*fuck~*"});
-    return PatternSet(patterns);
-  }();
-  return set;
-}
-
-// Who-am-I first, then the two questions about what the bot is.
-const PatternSet& IdentityPatterns() {
-  static const PatternSet set(
-      {"*who*are*you*", "*what*are*you*", "*are*you*bot*"});
-  return set;
-}
-
-const PatternSet& HugPatterns() {
-  static const PatternSet set(Listed(kHugPatterns));
-  return set;
-}
-
-// Greetings, farewells and how-are-you, in the order they are tried: the
-// first match tells the group.
-const PatternSet& GreetingPatterns() {
-  static const PatternSet set = [] {
-    std::vector<const char*> patterns = Listed(kGreetingPatterns);
-    for (const char* pattern : kFarewellPatterns) patterns.push_back(pattern);
-    for (const char* pattern : kHowAreYouPatterns) patterns.push_back(pattern);
-    return PatternSet(patterns);
-  }();
-  return set;
-}
-constexpr int kFirstFarewell = std::size(kGreetingPatterns);
-constexpr int kFirstHowAreYou = kFirstFarewell + std::size(kFarewellPatterns);
-
-// The pairs of adjacent bytes of a text, hashed into a small set: a needle
-// can only stand in the text when its first two bytes do, so most searches
-// are answered without searching.
-class BytePairs {
- public:
-  explicit BytePairs(const char* text) {
-    if (text == nullptr) return;
-    const auto* t = reinterpret_cast<const unsigned char*>(text);
-    for (; t[0] != '\0' && t[1] != '\0'; ++t) bits_.set(Hash(t[0], t[1]));
-  }
-
-  // FindText(text, needle) != nullptr for the text of the set.
-  bool Contains(const char* text, const char* needle) const {
-    const auto* n = reinterpret_cast<const unsigned char*>(needle);
-    if (n[0] != '\0' && n[1] != '\0' && !bits_.test(Hash(n[0], n[1]))) {
-      return false;
-    }
-    return FindText(text, needle) != nullptr;
-  }
-
- private:
-  static size_t Hash(unsigned char a, unsigned char b) {
-    return (a * 31u + b) % 1024;
-  }
-
-  std::bitset<1024> bits_;
+// Every pattern of the responders in one set, group after group in the
+// order they are tried, so that a line is read once for all of them.
+// Abusive: the list, then the three single patterns that IsAbusive tries
+// after it; any of them makes a line abusive. Then the pattern that needs
+// "you" or "lets" as well, who-am-I and the two questions about what the
+// bot is, the hugs, and greetings, farewells and how-are-you (the first
+// match tells the group).
+struct Group {
+  size_t begin;
+  size_t end;
 };
+constexpr Group kAbusive = {0, std::size(kAbusivePatterns) + 3};
+constexpr Group kCreatedWithBack = {kAbusive.end, kAbusive.end + 1};
+constexpr Group kIdentity = {
+    kCreatedWithBack.end, kCreatedWithBack.end + std::size(kIdentityPatterns)};
+constexpr Group kHug = {kIdentity.end, kIdentity.end + std::size(kHugPatterns)};
+constexpr size_t kFirstFarewell = kHug.end + std::size(kGreetingPatterns);
+constexpr size_t kFirstHowAreYou =
+    kFirstFarewell + std::size(kFarewellPatterns);
+constexpr Group kGreeting = {kHug.end,
+                             kFirstHowAreYou + std::size(kHowAreYouPatterns)};
+
+const PatternSet& ResponderPatterns() {
+  static const PatternSet set = [] {
+    std::vector<const char*> patterns;
+    auto add = [&patterns](const auto& list) {
+      patterns.insert(patterns.end(), std::begin(list), std::end(list));
+    };
+    add(kAbusivePatterns);
+    add(std::initializer_list<const char*>{"*boink* me*", "*fuck~*,~*",
+                                           "*fuck~*"});
+    patterns.push_back("*creat*with*back*");
+    add(kIdentityPatterns);
+    add(kHugPatterns);
+    add(kGreetingPatterns);
+    add(kFarewellPatterns);
+    add(kHowAreYouPatterns);
+    return PatternSet(patterns);
+  }();
+  return set;
+}
+
+int FirstOf(const Group& group, const ScannedText& text) {
+  return ResponderPatterns().FirstMatch(text, group.begin, group.end);
+}
+
+// FindText(text, needle) != nullptr for the scanned text, most often
+// answered by its letter pairs without searching.
+bool Holds(const ScannedText& text, const char* needle) {
+  return text.MayHold(needle) && FindText(text.bytes(), needle) != nullptr;
+}
 
 template <size_t N>
-bool ContainsAny(const char* const (&needles)[N], const char* text,
-                 const BytePairs& pairs) {
+bool HoldsAny(const ScannedText& text, const char* const (&needles)[N]) {
   for (const char* needle : needles) {
-    if (pairs.Contains(text, needle)) return true;
+    if (Holds(text, needle)) return true;
   }
   return false;
 }
 
 }  // namespace
 
+ResponderLine::ResponderLine(const char* text)
+    : ScannedText(text, ResponderPatterns()) {}
+
 int IsAbusive(const char* text) {
-  if (AbusivePatterns().MatchesAny(text)) return 1;
-  const BytePairs pairs(text);
-  if ((pairs.Contains(text, "you") || pairs.Contains(text, "lets")) &&
-      WildcardMatch("*creat*with*back*", text) != 0) {
+  if (text == nullptr) return 0;
+  return IsAbusive(ResponderLine(text));
+}
+
+int IsAbusive(const ScannedText& text) {
+  if (FirstOf(kAbusive, text) >= 0) return 1;
+  if ((Holds(text, "you") || Holds(text, "lets")) &&
+      FirstOf(kCreatedWithBack, text) >= 0) {
     return 1;
   }
-  if (ContainsAny(kLewdRequests, text, pairs) &&
-      ContainsAny(kLewdWords, text, pairs)) {
-    return 1;
-  }
+  if (HoldsAny(text, kLewdRequests) && HoldsAny(text, kLewdWords)) return 1;
   return 0;
 }
 
 int IsQuestion(const char* text, const char* name) {
+  if (text == nullptr) return 0;
+  return IsQuestion(ResponderLine(text), name);
+}
+
+int IsQuestion(const ScannedText& scanned, const char* name) {
+  const char* text = scanned.bytes();
   if (text == nullptr || *text == '\0') return 0;
-  if (NamesEqual(FirstNameWord(text).c_str(), name)) {
+  // NamesEqual of the first word and the name: the word has no NUL.
+  if (name != nullptr &&
+      EqualFoldingAscii(FirstNameWordView(text), std::string_view(name))) {
     text = TextAfterFirstWord(text);
     if (text == nullptr) return 0;
   }
   for (const char* prefix : kQuestionPrefixes) {
     if (HasPrefix(text, prefix)) return 1;
   }
-  return ContainsAny(kQuestionWords, text, BytePairs(text)) ? 1 : 0;
+  // The letter pairs of the whole line hold those of its rest.
+  for (const char* word : kQuestionWords) {
+    if (scanned.MayHold(word) && FindText(text, word) != nullptr) return 1;
+  }
+  return 0;
 }
 
 const char* TimeOfDayWord(Platform& platform) {
@@ -217,7 +216,12 @@ int ChatBot::RespondEmpty(const std::string& speaker, const std::string& text,
 
 int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
                           int whispered) {
-  if (IsAbusive(text.c_str())) {
+  return RespondAbuse(speaker, ResponderLine(text.c_str()), whispered);
+}
+
+int ChatBot::RespondAbuse(const std::string& speaker, const ScannedText& text,
+                          int whispered) {
+  if (IsAbusive(text)) {
     switch (RandomBelow(3)) {
       case 0:
         Reply(whispered, speaker, "You fucker dont say that stuff,%s\r\n",
@@ -239,8 +243,8 @@ int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
     }
     return 1;
   }
-  const int identity = IdentityPatterns().FirstMatch(text.c_str());
-  if (identity == 0) {
+  const int identity = FirstOf(kIdentity, text);
+  if (identity == static_cast<int>(kIdentity.begin)) {
     Reply(whispered, speaker, "Who i am is not inportant...\r\n");
     return 1;
   }
@@ -252,8 +256,13 @@ int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
 }
 
 int ChatBot::RespondHug(const std::string& speaker, const std::string& text,
+                        int whispered) {
+  return RespondHug(speaker, ResponderLine(text.c_str()), whispered);
+}
+
+int ChatBot::RespondHug(const std::string& speaker, const ScannedText& text,
                         int) {
-  if (!HugPatterns().MatchesAny(text.c_str())) return 0;
+  if (FirstOf(kHug, text) < 0) return 0;
   // The answer is an action in the channel even for a whispered request.
   if (RandomBelow(2) == 0) {
     Send("/me Hugs %s.\r\n", speaker.c_str());
@@ -265,9 +274,14 @@ int ChatBot::RespondHug(const std::string& speaker, const std::string& text,
 
 int ChatBot::RespondGreeting(const std::string& speaker,
                              const std::string& text, int whispered) {
-  const int match = GreetingPatterns().FirstMatch(text.c_str());
+  return RespondGreeting(speaker, ResponderLine(text.c_str()), whispered);
+}
+
+int ChatBot::RespondGreeting(const std::string& speaker,
+                             const ScannedText& text, int whispered) {
+  const int match = FirstOf(kGreeting, text);
   if (match < 0) return 0;
-  if (match < kFirstFarewell) {
+  if (match < static_cast<int>(kFirstFarewell)) {
     // Each user is greeted once per run.
     if (seenList.IsGreeted(speaker)) return 1;
     switch (RandomBelow(4)) {
@@ -288,7 +302,7 @@ int ChatBot::RespondGreeting(const std::string& speaker,
     seenList.SetGreeted(speaker);
     return 1;
   }
-  if (match < kFirstHowAreYou) {
+  if (match < static_cast<int>(kFirstHowAreYou)) {
     switch (RandomBelow(3)) {
       case 0:
         Reply(whispered, speaker, "Bye, %s!\r\n", speaker.c_str());
@@ -314,7 +328,12 @@ int ChatBot::RespondGreeting(const std::string& speaker,
 
 int ChatBot::RespondFallback(const std::string& speaker,
                              const std::string& text, int whispered) {
-  if (IsQuestion(text.c_str(), uniqueName.c_str())) {
+  return RespondFallback(speaker, ResponderLine(text.c_str()), whispered);
+}
+
+int ChatBot::RespondFallback(const std::string& speaker,
+                             const ScannedText& text, int whispered) {
+  if (IsQuestion(text, uniqueName.c_str())) {
     Reply(whispered, speaker, "How should i know?\r\n");
     return 1;
   }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversation/responders.h"
 #include "conversation/text_functions.h"
 #include "core/chat_bot.h"
 #include "core/text.h"
@@ -53,10 +54,11 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
   for (char& c : normalisedText) c = FoldAscii(c);
   RemoveOwnName(normalisedText);
   if (RespondEmpty(speaker, normalisedText, whispered)) return 1;
-  if (RespondAbuse(speaker, normalisedText, whispered)) return 1;
-  if (RespondHug(speaker, normalisedText, whispered)) return 1;
-  if (RespondGreeting(speaker, normalisedText, whispered)) return 1;
-  RespondFallback(speaker, normalisedText, whispered);
+  const ResponderLine scanned(normalisedText.c_str());
+  if (RespondAbuse(speaker, scanned, whispered)) return 1;
+  if (RespondHug(speaker, scanned, whispered)) return 1;
+  if (RespondGreeting(speaker, scanned, whispered)) return 1;
+  RespondFallback(speaker, scanned, whispered);
   return 1;
 }
 

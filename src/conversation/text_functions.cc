@@ -153,23 +153,36 @@ bool ContainsFolded(const char* text, std::string_view folded) {
   constexpr uint64_t kHighBits = 0x8080808080808080u;
   const uint64_t caseBits = first >= 'a' && first <= 'z' ? 0x20 * kOnes : 0;
   const uint64_t firsts = first * kOnes;
-  size_t at = 0;
-  for (; at + 8 <= length && at <= lastStart; at += 8) {
+  // A high bit for each byte of the eight at `at` that is the first
+  // character, and perhaps for some after one that is: every place is
+  // checked whole.
+  auto hitsAt = [&](size_t at) {
     uint64_t bytes;
     std::memcpy(&bytes, text + at, 8);
     const uint64_t differ = (bytes | caseBits) ^ firsts;
-    // A high bit for each byte that is the first character, and perhaps for
-    // some after one that is: every place is checked whole.
-    for (uint64_t hits = (differ - kOnes) & ~differ & kHighBits; hits != 0;
-         hits &= hits - 1) {
+    return (differ - kOnes) & ~differ & kHighBits;
+  };
+  auto foundAmong = [&](size_t at, uint64_t hits) {
+    for (; hits != 0; hits &= hits - 1) {
       const size_t place = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
       if (place <= lastStart && foundAt(place)) return true;
     }
+    return false;
+  };
+  if (length < 8) {
+    for (size_t at = 0; at <= lastStart; ++at) {
+      if (foundAt(at)) return true;
+    }
+    return false;
   }
-  for (; at <= lastStart; ++at) {
-    if (foundAt(at)) return true;
+  size_t at = 0;
+  for (; at + 8 <= length && at <= lastStart; at += 8) {
+    if (foundAmong(at, hitsAt(at))) return true;
   }
-  return false;
+  if (at > lastStart) return false;
+  // The last places, in the eight bytes that end the text, past those seen.
+  const size_t base = length - 8;
+  return foundAmong(base, hitsAt(base) & (~uint64_t{0} << (8 * (at - base))));
 }
 
 }  // namespace vex

@@ -11,6 +11,7 @@
 namespace vex {
 
 class CommandTable;
+class ScannedText;
 
 // The channel bot: a chat client that obeys whispered commands, keeps an
 // access list and a list of every user it has met, keeps order in its
@@ -73,8 +74,9 @@ class ChatBot : public ChatClient {
   int OnError(const std::string& name, int32_t flags,
               std::string& text) override;
 
-  // --- Responders --------------------------------------------------------------
-  // Each gets the normalised line; 1 when it handled the line.
+  // --- Responders
+  // -------------------------------------------------------------- Each gets
+  // the normalised line; 1 when it handled the line.
   int RespondEmpty(const std::string& speaker, const std::string& text,
                    int whispered);
   int RespondAbuse(const std::string& speaker, const std::string& text,
@@ -85,11 +87,22 @@ class ChatBot : public ChatClient {
                       int whispered);
   int RespondFallback(const std::string& speaker, const std::string& text,
                       int whispered);
+  // The same four for a line already read for the responders' patterns,
+  // which OnTalk does once for all of them.
+  int RespondAbuse(const std::string& speaker, const ScannedText& text,
+                   int whispered);
+  int RespondHug(const std::string& speaker, const ScannedText& text,
+                 int whispered);
+  int RespondGreeting(const std::string& speaker, const ScannedText& text,
+                      int whispered);
+  int RespondFallback(const std::string& speaker, const ScannedText& text,
+                      int whispered);
 
   // 1 when the bot holds operator rights in its channel.
   int HasOperatorRights() const;
 
-  // --- State -------------------------------------------------------------------
+  // --- State
+  // -------------------------------------------------------------------
   CommandTable& commands;
   int chatterFlag = 1;
   UserList seenList;
