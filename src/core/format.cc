@@ -5,14 +5,8 @@
 
 namespace vex {
 
-namespace {
-
-// Appends what vsnprintf would make of `format` and returns true when the
-// format's only conversions are plain %s and none of their strings is
-// null, as in most lines the bot sends; otherwise appends nothing and
-// returns false.
-bool AppendPlainStrings(std::string& text, const char* format,
-                        va_list arguments) {
+bool AppendPlainStrings(char* buffer, size_t capacity, size_t* used,
+                        const char* format, va_list arguments) {
   // The format first, so that a format for vsnprintf takes no argument.
   for (const char* p = std::strchr(format, '%'); p != nullptr;
        p = std::strchr(p + 2, '%')) {
@@ -20,34 +14,39 @@ bool AppendPlainStrings(std::string& text, const char* format,
   }
   va_list strings;
   va_copy(strings, arguments);
-  const size_t start = text.size();
+  size_t at = *used;
   bool done = true;
-  for (const char* p = format;;) {
+  auto put = [&](const char* bytes, size_t length) {
+    if (length > capacity - at) return false;
+    std::memcpy(buffer + at, bytes, length);
+    at += length;
+    return true;
+  };
+  for (const char* p = format; done;) {
     const char* percent = std::strchr(p, '%');
     if (percent == nullptr) {
-      text.append(p);
+      done = put(p, std::strlen(p));
       break;
     }
-    text.append(p, static_cast<size_t>(percent - p));
-    const char* string = va_arg(strings, const char*);
-    if (string == nullptr) {
-      text.resize(start);
-      done = false;
-      break;
-    }
-    text.append(string);
+    const char* string = nullptr;
+    done = put(p, static_cast<size_t>(percent - p)) &&
+           (string = va_arg(strings, const char*)) != nullptr &&
+           put(string, std::strlen(string));
     p = percent + 2;
   }
   va_end(strings);
+  if (done) *used = at;
   return done;
 }
 
-}  // namespace
-
 void AppendFormatV(std::string& text, const char* format, va_list arguments) {
-  if (AppendPlainStrings(text, format, arguments)) return;
   // Nearly every text fits here, and then it is formatted only once.
   char buffer[512];
+  size_t used = 0;
+  if (AppendPlainStrings(buffer, sizeof buffer, &used, format, arguments)) {
+    text.append(buffer, used);
+    return;
+  }
   va_list sizing;
   va_copy(sizing, arguments);
   const int length = std::vsnprintf(buffer, sizeof buffer, format, sizing);

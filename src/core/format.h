@@ -2,6 +2,7 @@
 #define VEX_CORE_FORMAT_H_
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 namespace vex {
@@ -15,6 +16,14 @@ std::string FormatV(const char* format, va_list arguments)
 // FormatV's text added to the end of `text`.
 void AppendFormatV(std::string& text, const char* format, va_list arguments)
     __attribute__((format(printf, 2, 0)));
+// What vsnprintf makes of `format`, put into `buffer` after its first
+// `*used` bytes (no NUL added) without vsnprintf, when the format's only
+// conversions are plain %s and none of their strings is null, as in most
+// lines the bot sends. False, with `*used` unchanged, for any other format
+// and when the text would pass `capacity` bytes.
+bool AppendPlainStrings(char* buffer, size_t capacity, size_t* used,
+                        const char* format, va_list arguments)
+    __attribute__((format(printf, 4, 0)));
 
 }  // namespace vex
 

@@ -74,22 +74,35 @@ int ChatClient::Send(const char* format, ...) {
 
 int ChatClient::Reply(int whispered, const std::string& speaker,
                       const char* format, ...) {
-  // What Format("/w %s ") or Format("%s: ") would make, without a format,
-  // in room for the longest line.
+  // What Format("/w %s ") or Format("%s: ") would make, without a format.
+  char buffer[2 * kMaxTextLength];
+  size_t used = 0;
   const char* name = speaker.c_str();
-  std::string line;
-  line.reserve(kMaxTextLength + 1);
-  if (whispered) {
-    line += "/w ";
-    line += name;
-    line += ' ';
-  } else {
-    line += name;
-    line += ": ";
+  const size_t nameLength = std::strlen(name);
+  if (nameLength + 3 <= sizeof buffer) {
+    auto put = [&buffer, &used](const char* bytes, size_t length) {
+      std::memcpy(buffer + used, bytes, length);
+      used += length;
+    };
+    if (whispered) {
+      put("/w ", 3);
+      put(name, nameLength);
+      put(" ", 1);
+    } else {
+      put(name, nameLength);
+      put(": ", 2);
+    }
   }
   va_list arguments;
   va_start(arguments, format);
-  AppendFormatV(line, format, arguments);
+  std::string line;
+  if (used > 0 &&
+      AppendPlainStrings(buffer, sizeof buffer, &used, format, arguments)) {
+    line.assign(buffer, used);
+  } else {
+    line = whispered ? Format("/w %s ", name) : Format("%s: ", name);
+    AppendFormatV(line, format, arguments);
+  }
   va_end(arguments);
   QueueOrSend(CapOutgoingLine(std::move(line), format));
   return 0;

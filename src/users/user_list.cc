@@ -68,18 +68,31 @@ void ForEachWord(std::string_view name, Step step) {
   }
 }
 
-// Equal with A-Z folded, as EqualFoldingAscii, a word at a time.
+// Whether two words are equal with A-Z folded; most often they are equal
+// as they are.
+bool SameWord(uint64_t a, uint64_t b) {
+  return a == b || FoldEight(a) == FoldEight(b);
+}
+
+// Equal with A-Z folded, as EqualFoldingAscii, a word at a time; the last
+// word of each overlaps the one before.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const size_t n = a.size();
-  size_t at = 0;
-  for (; at + 8 <= n; at += 8) {
-    if (FoldEight(Load8(a.data() + at)) != FoldEight(Load8(b.data() + at))) {
-      return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      if (!SameWord(Load8(p + at), Load8(q + at))) return false;
     }
+    return SameWord(Load8(p + n - 8), Load8(q + n - 8));
   }
-  for (; at < n; ++at) {
-    if (FoldAscii(a[at]) != FoldAscii(b[at])) return false;
+  if (n >= 4) {
+    return SameWord(Load4(p) | (Load4(p + n - 4) << 32),
+                    Load4(q) | (Load4(q + n - 4) << 32));
+  }
+  for (size_t at = 0; at < n; ++at) {
+    if (FoldAscii(p[at]) != FoldAscii(q[at])) return false;
   }
   return true;
 }
@@ -143,7 +156,28 @@ bool UserList::IsPlainPattern(std::string_view name) {
   return true;
 }
 
+thread_local UserList::HashedName::Kept UserList::HashedName::kept_;
+
+UserList::HashedName::HashedName(std::string_view name) : previous_(kept_) {
+  kept_ = Kept{name.data(), name.size()};
+}
+
+UserList::HashedName::~HashedName() { kept_ = previous_; }
+
 uint64_t UserList::NameHash(std::string_view name) {
+  HashedName::Kept& kept = HashedName::kept_;
+  if (name.data() == kept.data && name.size() == kept.size &&
+      name.data() != nullptr) {
+    if (!kept.hashed) {
+      kept.hash = NameHashOf(name);
+      kept.hashed = true;
+    }
+    return kept.hash;
+  }
+  return NameHashOf(name);
+}
+
+uint64_t UserList::NameHashOf(std::string_view name) {
   // The words of the folded name and its length: names equal with A-Z
   // folded give equal words in the same order.
   uint64_t hash = 0x243F6A8885A308D3u ^ name.size();

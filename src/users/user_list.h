@@ -30,6 +30,29 @@ class UserList {
   UserList(UserList&&) = default;
   UserList& operator=(UserList&&) = default;
 
+  // While one lives, lookups of exactly these bytes (the same place and
+  // length, which must not change meanwhile) in any list hash them once:
+  // for the name of the event in hand, which the handlers ask several lists
+  // about.
+  class HashedName {
+   public:
+    explicit HashedName(std::string_view name);
+    ~HashedName();
+    HashedName(const HashedName&) = delete;
+    HashedName& operator=(const HashedName&) = delete;
+
+   private:
+    friend class UserList;
+    struct Kept {
+      const char* data = nullptr;
+      size_t size = 0;
+      bool hashed = false;
+      uint64_t hash = 0;
+    };
+    static thread_local Kept kept_;
+    Kept previous_;
+  };
+
   // Whether `name` as a pattern is a plain name: no wildcard, no quoting
   // backslash, nothing after a NUL. Such a pattern matches exactly the names
   // equal to it with A-Z folded.
@@ -71,8 +94,10 @@ class UserList {
     Position position;
   };
 
-  // Never 0, equal for names equal with A-Z folded.
+  // Never 0, equal for names equal with A-Z folded; NameHash takes a
+  // HashedName's hash where there is one.
   static uint64_t NameHash(std::string_view name);
+  static uint64_t NameHashOf(std::string_view name);
   // The slot that holds `name`, or the empty slot where it would go.
   size_t SlotFor(std::string_view name, uint64_t hash) const;
   size_t Home(uint64_t hash) const {

@@ -232,5 +232,39 @@ TEST(UserListIndexTest, ACopyHasAnIndexOfItsOwn) {
   EXPECT_EQ(Found(copy, "ann"), "");
 }
 
+// A name hashed once for several lookups and lists must find what it finds
+// without, and its hash must not outlive it: the same bytes hold the next
+// event's name.
+TEST(UserListIndexTest, ANameHashedOnceFindsWhatAnyLookupFinds) {
+  FakePlatform clock;
+  UserList roster(clock);
+  UserList seen(clock);
+  seen.Add("bob", 0, 50);
+  std::string name = "Ann";
+  {
+    const UserList::HashedName hashed(name);
+    EXPECT_EQ(roster.Add(name, 0, 50), 1);
+    EXPECT_EQ(seen.Add(name, 0, 50), 1);
+    EXPECT_EQ(Found(roster, name), "Ann");
+    EXPECT_EQ(Found(seen, "ANN"), "Ann");
+    EXPECT_EQ(Found(seen, "bob"), "bob");
+    {
+      const std::string other = "BOB";
+      const UserList::HashedName inner(other);
+      EXPECT_EQ(Found(seen, other), "bob");
+      EXPECT_EQ(Found(roster, other), "");
+    }
+    EXPECT_EQ(seen.SetGreeted(name), 1);
+    EXPECT_EQ(roster.Remove(name), 1);
+    EXPECT_EQ(Found(roster, name), "");
+  }
+  name = "Bob";
+  EXPECT_EQ(Found(seen, name), "bob");
+  EXPECT_EQ(seen.IsGreeted(name), 0);
+  EXPECT_EQ(seen.IsGreeted("ann"), 1);
+  name = "ann";
+  EXPECT_EQ(Found(seen, name), "Ann");
+}
+
 }  // namespace
 }  // namespace vex
