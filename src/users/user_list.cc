@@ -296,11 +296,47 @@ const UserEntry* UserList::Find(std::string_view name) const {
   return const_cast<UserList*>(this)->Find(name);
 }
 
-const std::vector<const UserEntry*>& UserList::WildPatterns() const {
+UserList::WildPattern UserList::Describe(const UserEntry& entry) {
+  // The pattern as the matcher reads it, up to a NUL.
+  const char* const pattern = entry.name.c_str();
+  const size_t length = std::strlen(pattern);
+  WildPattern wild{&entry, 0, 0, 0, 0};
+  // Every character takes exactly one character of the name, but a
+  // backslash (the one it quotes does), '*' and '%' (any number) and '~'
+  // (one blank or more).
+  bool unbounded = false;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = pattern[i];
+    if (c == '*' || c == '%') {
+      unbounded = true;
+      continue;
+    }
+    if (c == '~') unbounded = true;
+    if (c == '\\' && i + 1 < length) ++i;
+    ++wild.shortest;
+  }
+  wild.longest = unbounded ? std::numeric_limits<size_t>::max() : wild.shortest;
+  // A letter or digit, quoted or not, is matched as itself: first against
+  // the name's first character, last against its last, since the whole
+  // name must be used up.
+  auto literal = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                   (c >= '0' && c <= '9')
+               ? FoldAscii(c)
+               : '\0';
+  };
+  if (length > 0) {
+    wild.first = literal(pattern[0]);
+    wild.last = literal(pattern[length - 1]);
+  }
+  return wild;
+}
+
+const std::vector<UserList::WildPattern>& UserList::WildPatterns() const {
   if (!wildCurrent_) {
     wild_.clear();
     for (const UserEntry& entry : entries_) {
-      if (!IsPlainPattern(entry.name)) wild_.push_back(&entry);
+      if (!IsPlainPattern(entry.name)) wild_.push_back(Describe(entry));
     }
     wild_.shrink_to_fit();
     wildCurrent_ = true;
@@ -315,14 +351,20 @@ const UserEntry* UserList::FindPattern(std::string_view name) const {
   if (name.empty()) return nullptr;
   const UserEntry* plain = Find(name);
   if (plain != nullptr && !IsPlainPattern(plain->name)) plain = nullptr;
-  const std::vector<const UserEntry*>& wild = WildPatterns();
-  if (wild.empty()) return plain;
-  const std::string text(name);
-  for (const UserEntry* entry : wild) {
+  const char first = FoldAscii(name.front());
+  const char last = FoldAscii(name.back());
+  std::string text;
+  for (const WildPattern& wild : WildPatterns()) {
     // Everything further down the list is older than the plain match.
-    if (plain != nullptr && plain->order > entry->order) return plain;
-    if (WildcardMatchWhole(entry->name.c_str(), text.c_str()) != 0) {
-      return entry;
+    if (plain != nullptr && plain->order > wild.entry->order) return plain;
+    if (name.size() < wild.shortest || name.size() > wild.longest ||
+        (wild.first != '\0' && wild.first != first) ||
+        (wild.last != '\0' && wild.last != last)) {
+      continue;
+    }
+    if (text.empty()) text = name;
+    if (WildcardMatchWhole(wild.entry->name.c_str(), text.c_str()) != 0) {
+      return wild.entry;
     }
   }
   return plain;

@@ -108,9 +108,21 @@ class UserList {
   void Index(Position position, uint64_t hash);
   void Unindex(size_t slot);
   void Reindex();
-  // The entries whose names hold a wildcard, newest first; made when a
-  // pattern is first looked up after a change of the list.
-  const std::vector<const UserEntry*>& WildPatterns() const;
+  // An entry whose name holds a wildcard, with what any name it matches
+  // must have: a length within bounds and, where the pattern begins or ends
+  // with a letter or digit, that first or last character (folded; 0 where
+  // there is none).
+  struct WildPattern {
+    const UserEntry* entry;
+    size_t shortest;
+    size_t longest;
+    char first;
+    char last;
+  };
+  static WildPattern Describe(const UserEntry& entry);
+  // The patterns with a wildcard, newest first; made when a pattern is
+  // first looked up after a change of the list.
+  const std::vector<WildPattern>& WildPatterns() const;
   void Changed() { wildCurrent_ = false; }
 
   // Large indexes ask for huge pages: a lookup in a big list then costs
@@ -139,7 +151,7 @@ class UserList {
   int shift_ = 64;
   // The order of the next entry added.
   uint32_t nextOrder_ = 0;
-  mutable std::vector<const UserEntry*> wild_;
+  mutable std::vector<WildPattern> wild_;
   mutable bool wildCurrent_ = false;
 
   friend class UserListTestPeer;

@@ -204,8 +204,8 @@ TEST(PatternLookupTest, PrecedenceSurvivesRunningOutOfOrderNumbers) {
 // random, against a walk of the whole list.
 TEST(PatternLookupTest, AgreesWithAWalkOfTheListThroughRandomChanges) {
   std::mt19937 random(1532);
-  static const char kNameBytes[] = "abAB ";
-  static const char kPatternBytes[] = "abAB *?%~\\";
+  static const char kNameBytes[] = "abAB 1";
+  static const char kPatternBytes[] = "abAB 1*?%~\\";
   auto make = [&random](const char* bytes, size_t count, size_t longest) {
     std::string text;
     const size_t length = 1 + random() % longest;
@@ -218,9 +218,10 @@ TEST(PatternLookupTest, AgreesWithAWalkOfTheListThroughRandomChanges) {
     for (int step = 0; step < 400; ++step) {
       const int roll = static_cast<int>(random() % 10);
       if (roll < 5) {
-        list.Add(make(kNameBytes, 5, 4), 0, static_cast<int>(random() % 101));
+        list.Add(make(kNameBytes, sizeof kNameBytes - 1, 4), 0,
+                 static_cast<int>(random() % 101));
       } else if (roll < 8) {
-        list.Add(make(kPatternBytes, 10, 4), 0,
+        list.Add(make(kPatternBytes, sizeof kPatternBytes - 1, 4), 0,
                  static_cast<int>(random() % 101));
       } else if (list.Count() > 0) {
         auto it = list.Entries().begin();
@@ -229,7 +230,7 @@ TEST(PatternLookupTest, AgreesWithAWalkOfTheListThroughRandomChanges) {
         ASSERT_EQ(list.Remove(name), 1);
       }
       for (int probe = 0; probe < 4; ++probe) {
-        const std::string name = make(kNameBytes, 5, 5);
+        const std::string name = make(kNameBytes, sizeof kNameBytes - 1, 5);
         ASSERT_EQ(list.FindPattern(name), WalkedFindPattern(list, name))
             << "round " << round << " step " << step << " name [" << name
             << "]";
