@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ bool BeginsWithGreeting(const char* text) {
 }  // namespace
 
 const std::string& ChatClient::OwnNameFolded() {
-  if (uniqueName != ownNameSource_) {
+  if (uniqueName.size() != ownNameSource_.size() ||
+      std::memcmp(uniqueName.data(), ownNameSource_.data(),
+                  uniqueName.size()) != 0) {
     ownNameSource_ = uniqueName;
     ownNameFolded_ = LowerCopy(uniqueName.c_str());
   }
@@ -47,8 +50,9 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
-  // is decided here.
-  if (!me.empty() && !ContainsFolded(text.c_str(), me) &&
+  // is decided here. (Past a NUL the words end; looking further only lets
+  // more lines through to the tests below.)
+  if (!me.empty() && !ContainsFolded(text, me) &&
       !NamesEqual(lastSpeaker.c_str(), speaker.c_str())) {
     return 0;
   }

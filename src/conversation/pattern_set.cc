@@ -89,30 +89,41 @@ std::vector<std::string> PatternSet::Stretches(const char* pattern) {
   return stretches;
 }
 
-ScannedText::ScannedText(const char* text) : text_(text) {
-  if (text == nullptr) return;
+template <typename OnPair>
+void ScannedText::Read(OnPair onPair) {
+  if (text_ == nullptr) return;
   // Pairs with a byte that is no letter are noted too: no pattern asks for
   // them, but a needle may begin with one. The first byte pairs with a
   // byte that is no letter, as if one stood before it.
-  const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text_);
   int previous = kNotALetter;
   bool capital = false;
   for (; *t != '\0'; ++t) {
     const int letter = kLetterIndex[*t];
-    const int pair = previous * ScannedText::kLetters + letter;
+    const int pair = previous * kLetters + letter;
     pairs_[static_cast<size_t>(pair) / 64] |= uint64_t{1} << (pair % 64);
+    onPair(pair);
     capital |= static_cast<unsigned char>(*t - 'A') < 26;
     previous = letter;
   }
   length_ =
-      static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text));
+      static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text_));
   hasCapital_ = capital;
 }
 
+ScannedText::ScannedText(const char* text) : text_(text) {
+  Read([](int) {});
+}
+
 ScannedText::ScannedText(const char* text, const PatternSet& set)
-    : ScannedText(text) {
-  set_ = &set;
-  set.Candidates(*this, &candidates_);
+    : text_(text), set_(&set) {
+  candidates_ = set.always_;
+  Read([this, &set](int pair) {
+    const int16_t key = set.keyOf_[static_cast<size_t>(pair)];
+    if (key < 0) return;
+    const auto& patterns = set.keys_[static_cast<size_t>(key)].patterns;
+    for (size_t w = 0; w < kMaskWords; ++w) candidates_[w] |= patterns[w];
+  });
 }
 
 bool ScannedText::MayHold(const char* needle) const {
@@ -133,6 +144,7 @@ const char* ScannedText::Folded() const {
 
 PatternSet::PatternSet(std::vector<const char*> patterns) {
   if (patterns.size() > kMaxPatterns) std::abort();
+  keyOf_.fill(-1);
   entries_.reserve(patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
     Entry entry{patterns[i], Stretches(patterns[i]), {}};
@@ -162,8 +174,10 @@ PatternSet::PatternSet(std::vector<const char*> patterns) {
       auto key = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) {
         return k.pair == pairs.front();
       });
-      if (key == keys_.end())
+      if (key == keys_.end()) {
+        keyOf_[pairs.front()] = static_cast<int16_t>(keys_.size());
         key = keys_.insert(keys_.end(), {pairs.front(), {}});
+      }
       key->patterns[i / 64] |= bit;
       entry.otherPairs.assign(pairs.begin() + 1, pairs.end());
     }

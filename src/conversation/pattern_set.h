@@ -44,6 +44,11 @@ class ScannedText {
   friend class PatternSet;
 
   static constexpr size_t kFoldedCapacity = 512;
+
+  // Notes the text's letter pairs and its length, and calls onPair with
+  // every pair met, as HasPair takes them.
+  template <typename OnPair>
+  void Read(OnPair onPair);
   static constexpr size_t kMaskWords = 4;
 
   const char* text_;
@@ -119,6 +124,8 @@ class PatternSet {
   // The rarest letter pairs of the patterns, the likeliest to be missing
   // from a text, each with the patterns it is the rarest pair of.
   std::vector<Key> keys_;
+  // By letter pair, its place in keys_, or -1.
+  std::array<int16_t, ScannedText::kLetterPairs> keyOf_;
   // The patterns without a letter pair, possible whatever the text.
   std::array<uint64_t, ScannedText::kMaskWords> always_{};
 };

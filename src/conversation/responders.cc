@@ -175,7 +175,7 @@ int IsQuestion(const ScannedText& scanned, const char* name) {
     if (text == nullptr) return 0;
   }
   for (const char* prefix : kQuestionPrefixes) {
-    if (HasPrefix(text, prefix)) return 1;
+    if (text[0] == prefix[0] && HasPrefix(text, prefix)) return 1;
   }
   // The letter pairs of the whole line hold those of its rest.
   for (const char* word : kQuestionWords) {

@@ -133,10 +133,10 @@ std::string LowerCopy(const char* text) {
   return copy;
 }
 
-bool ContainsFolded(const char* text, std::string_view folded) {
+bool ContainsFolded(std::string_view whole, std::string_view folded) {
   if (folded.empty()) return true;
-  if (text == nullptr) return false;
-  const size_t length = std::strlen(text);
+  const char* const text = whole.data();
+  const size_t length = whole.size();
   if (folded.size() > length) return false;
   const size_t lastStart = length - folded.size();
   auto foundAt = [text, folded](size_t at) {

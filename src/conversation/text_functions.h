@@ -34,8 +34,8 @@ std::string_view LastNameWordView(const char* text);
 // A copy with A-Z turned into a-z, at most 255 characters.
 std::string LowerCopy(const char* text);
 // Whether `text` holds `folded` with A-Z folded to a-z, where `folded` has
-// no A-Z and no NUL; true for an empty `folded`.
-bool ContainsFolded(const char* text, std::string_view folded);
+// no A-Z; true for an empty `folded`.
+bool ContainsFolded(std::string_view text, std::string_view folded);
 
 }  // namespace vex
 

@@ -32,8 +32,6 @@ uint32_t OutputQueue::HeadLength() const {
   return lines_.empty() ? 0 : lines_.front().length;
 }
 
-int OutputQueue::Count() const { return static_cast<int>(lines_.size()); }
-
 void OutputQueue::Clear() { lines_.clear(); }
 
 }  // namespace vex

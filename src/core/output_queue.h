@@ -9,7 +9,7 @@ namespace vex {
 
 // One line waiting for the pacing clock.
 struct QueuedLine {
-  std::string bytes;  // the line as formatted, without its NUL
+  std::string bytes;    // the line as formatted, without its NUL
   uint32_t length = 0;  // stored length: text length plus one
   // How much of the line its log entry may show; the login line hides its
   // password this way.
@@ -25,7 +25,7 @@ class OutputQueue {
   // empty.
   int Pop(QueuedLine* line);
   uint32_t HeadLength() const;
-  int Count() const;
+  int Count() const { return static_cast<int>(lines_.size()); }
   void Clear();
 
   // The waiting lines, oldest first.

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vex {
@@ -11,6 +12,11 @@ int IsBlank(const char* text) {
 }
 
 std::string& StripLineBreaks(std::string& text) {
+  // Most texts hold none.
+  if (std::memchr(text.data(), '\r', text.size()) == nullptr &&
+      std::memchr(text.data(), '\n', text.size()) == nullptr) {
+    return text;
+  }
   size_t kept = 0;
   for (char c : text) {
     if (c != '\r' && c != '\n') text[kept++] = c;
@@ -60,7 +66,8 @@ int AtoiLike(const char* text) {
                 ? std::numeric_limits<int64_t>::max()
                 : static_cast<int64_t>(magnitude);
   }
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
 bool EqualFoldingAscii(std::string_view a, std::string_view b) {
