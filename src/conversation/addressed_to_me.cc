@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,6 +10,41 @@
 namespace vex {
 
 namespace {
+
+uint64_t LoadBytes(const char* p, size_t n) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, p, n);
+  return bytes;
+}
+
+// a == b, names of up to sixteen bytes in a word or two.
+bool SameBytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16) return a == b;
+  if (n >= 8) {
+    return ((LoadBytes(a.data(), 8) ^ LoadBytes(b.data(), 8)) |
+            (LoadBytes(a.data() + n - 8, 8) ^
+             LoadBytes(b.data() + n - 8, 8))) == 0;
+  }
+  if (n >= 4) {
+    return ((LoadBytes(a.data(), 4) ^ LoadBytes(b.data(), 4)) |
+            (LoadBytes(a.data() + n - 4, 4) ^
+             LoadBytes(b.data() + n - 4, 4))) == 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Out of the way of the common case, in which the name is as it was.
+__attribute__((noinline)) void FoldAgain(const std::string& name,
+                                         std::string& source,
+                                         std::string& folded) {
+  source = name;
+  folded = LowerCopy(name.c_str());
+}
 
 bool IsOneOf(std::string_view word,
              std::initializer_list<std::string_view> choices) {
@@ -31,11 +67,8 @@ bool BeginsWithGreeting(const char* text) {
 }  // namespace
 
 const std::string& ChatClient::OwnNameFolded() {
-  if (uniqueName.size() != ownNameSource_.size() ||
-      std::memcmp(uniqueName.data(), ownNameSource_.data(),
-                  uniqueName.size()) != 0) {
-    ownNameSource_ = uniqueName;
-    ownNameFolded_ = LowerCopy(uniqueName.c_str());
+  if (!SameBytes(uniqueName, ownNameSource_)) {
+    FoldAgain(uniqueName, ownNameSource_, ownNameFolded_);
   }
   return ownNameFolded_;
 }

@@ -128,8 +128,13 @@ ScannedText::ScannedText(const char* text, const PatternSet& set)
 
 bool ScannedText::MayHold(const char* needle) const {
   const auto* n = reinterpret_cast<const unsigned char*>(needle);
-  if (n[0] == '\0' || n[1] == '\0') return true;
-  return HasPair(kLetterIndex[n[0]] * kLetters + kLetterIndex[n[1]]);
+  if (n[0] == '\0') return true;
+  for (; n[1] != '\0'; ++n) {
+    if (!HasPair(kLetterIndex[n[0]] * kLetters + kLetterIndex[n[1]])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 const char* ScannedText::Folded() const {

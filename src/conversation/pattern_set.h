@@ -33,8 +33,8 @@ class ScannedText {
   bool HasPair(int pair) const {
     return (pairs_[static_cast<size_t>(pair) / 64] >> (pair % 64)) & 1;
   }
-  // False when `needle` cannot stand in the text because the text lacks
-  // the pair of its first two bytes; true for a needle shorter than two.
+  // False when `needle` cannot stand in the text because the text lacks a
+  // pair of adjacent bytes of it; true for a needle shorter than two.
   bool MayHold(const char* needle) const;
   // The text with A-Z folded to a-z, or null when it is too long to be
   // folded here.

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "conversation/responders.h"
 #include "conversation/text_functions.h"
@@ -11,16 +14,16 @@ namespace vex {
 namespace {
 
 // White space and the punctuation that people put around a line.
-bool IsTrimCharacter(char c) {
-  return IsWhiteSpace(c) || (c != '\0' && std::strchr("`'\".,:;!?", c));
-}
+constexpr std::array<bool, 256> kTrimCharacters = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view(" \t\n\v\f\r`'\".,:;!?")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
 
-std::string Trimmed(const std::string& text) {
-  size_t begin = 0;
-  while (begin < text.size() && IsTrimCharacter(text[begin])) ++begin;
-  size_t end = text.size();
-  while (end > begin && IsTrimCharacter(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+bool IsTrimCharacter(char c) {
+  return kTrimCharacters[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -46,11 +49,17 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
     seenList.SetSquelched(speaker);
     return 0;
   }
-  lastSpeaker = CutTo(speaker, kMaxNameLength);
-  // LowerCopy of the trimmed text, made in place: up to its first NUL and
-  // at most kMaxTextLength characters, A-Z turned into a-z.
-  std::string normalisedText = Trimmed(text);
-  normalisedText.resize(::strnlen(normalisedText.c_str(), kMaxTextLength));
+  lastSpeaker.assign(speaker, 0, kMaxNameLength);
+  // LowerCopy of the trimmed text: up to its first NUL and at most
+  // kMaxTextLength characters, A-Z turned into a-z.
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsTrimCharacter(text[begin])) ++begin;
+  while (end > begin && IsTrimCharacter(text[end - 1])) --end;
+  const char* const trimmed = text.data() + begin;
+  std::string& normalisedText = talkText_;
+  normalisedText.assign(
+      trimmed, ::strnlen(trimmed, std::min(end - begin, kMaxTextLength)));
   for (char& c : normalisedText) c = FoldAscii(c);
   RemoveOwnName(normalisedText);
   if (RespondEmpty(speaker, normalisedText, whispered)) return 1;

@@ -145,22 +145,35 @@ bool ContainsFolded(std::string_view whole, std::string_view folded) {
     }
     return true;
   };
-  // The places of the first character, eight bytes at a time: a letter
-  // differs from its capital only in the bit 0x20, which no other byte
-  // turns into it.
-  const unsigned char first = static_cast<unsigned char>(folded[0]);
+  // The places where the first two characters stand, eight places at a
+  // time: a letter differs from its capital only in the bit 0x20, which no
+  // other byte turns into it. Every place found is checked whole.
   constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  const uint64_t caseBits = first >= 'a' && first <= 'z' ? 0x20 * kOnes : 0;
-  const uint64_t firsts = first * kOnes;
-  // A high bit for each byte of the eight at `at` that is the first
-  // character, and perhaps for some after one that is: every place is
-  // checked whole.
-  auto hitsAt = [&](size_t at) {
+  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+  const bool two = folded.size() >= 2;
+  auto pattern = [](char c, uint64_t* caseBits) {
+    const auto byte = static_cast<unsigned char>(c);
+    *caseBits = byte >= 'a' && byte <= 'z' ? 0x20 * kOnes : 0;
+    return byte * kOnes;
+  };
+  uint64_t firstCase;
+  uint64_t secondCase = 0;
+  const uint64_t firsts = pattern(folded[0], &firstCase);
+  const uint64_t seconds = two ? pattern(folded[1], &secondCase) : 0;
+  // The high bit of each byte of `bytes` that is `chars` once folded.
+  auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
+    const uint64_t differ = (bytes | caseBits) ^ chars;
+    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
+  };
+  auto load = [text](size_t at) {
     uint64_t bytes;
     std::memcpy(&bytes, text + at, 8);
-    const uint64_t differ = (bytes | caseBits) ^ firsts;
-    return (differ - kOnes) & ~differ & kHighBits;
+    return bytes;
+  };
+  auto hitsAt = [&](size_t at) {
+    uint64_t hits = equal(load(at), firstCase, firsts);
+    if (two && hits != 0) hits &= equal(load(at + 1), secondCase, seconds);
+    return hits;
   };
   auto foundAmong = [&](size_t at, uint64_t hits) {
     for (; hits != 0; hits &= hits - 1) {
@@ -169,19 +182,21 @@ bool ContainsFolded(std::string_view whole, std::string_view folded) {
     }
     return false;
   };
-  if (length < 8) {
+  // Bytes read for one step of eight places.
+  const size_t step = two ? 9 : 8;
+  if (length < step) {
     for (size_t at = 0; at <= lastStart; ++at) {
       if (foundAt(at)) return true;
     }
     return false;
   }
   size_t at = 0;
-  for (; at + 8 <= length && at <= lastStart; at += 8) {
+  for (; at + step <= length && at <= lastStart; at += 8) {
     if (foundAmong(at, hitsAt(at))) return true;
   }
   if (at > lastStart) return false;
-  // The last places, in the eight bytes that end the text, past those seen.
-  const size_t base = length - 8;
+  // The last places, in the bytes that end the text, past those seen.
+  const size_t base = length - step;
   return foundAmong(base, hitsAt(base) & (~uint64_t{0} << (8 * (at - base))));
 }
 

@@ -111,6 +111,11 @@ class ChatBot : public ChatClient {
   std::string userListPath;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
+
+ private:
+  // The normalised line being answered, kept so that its room serves the
+  // next line too.
+  std::string talkText_;
 };
 
 // The first word of a configuration value, at most 127 characters.

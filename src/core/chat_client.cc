@@ -54,8 +54,8 @@ int ChatClient::Connect() {
 }
 
 int ChatClient::Logon() {
-  std::string line = Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(),
-                            password.c_str());
+  std::string line =
+      Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(), password.c_str());
   // The log entry ends after the user name: the password never reaches it.
   QueueOrSend(std::move(line), 2 + userName.size());
   return 1;

@@ -135,6 +135,15 @@ void ReadQuotedText(const char* quote, const char* end, std::string* text) {
 // line, as the server sends them; anything else takes AtoiLike's way.
 // `digits` is the number of digits read, 0 when AtoiLike was asked.
 int32_t ReadCode(const char* line, int* digits) {
+  auto digit = [line](int at) {
+    return static_cast<unsigned char>(line[at] - '0') < 10;
+  };
+  // The server's codes have four digits.
+  if (digit(0) && digit(1) && digit(2) && digit(3) && !digit(4)) {
+    *digits = 4;
+    return (line[0] - '0') * 1000 + (line[1] - '0') * 100 +
+           (line[2] - '0') * 10 + (line[3] - '0');
+  }
   int32_t value = 0;
   int n = 0;
   for (; n < 9 && line[n] >= '0' && line[n] <= '9'; ++n) {

@@ -7,11 +7,8 @@ namespace vex {
 
 bool AppendPlainStrings(char* buffer, size_t capacity, size_t* used,
                         const char* format, va_list arguments) {
-  // The format first, so that a format for vsnprintf takes no argument.
-  for (const char* p = std::strchr(format, '%'); p != nullptr;
-       p = std::strchr(p + 2, '%')) {
-    if (p[1] != 's') return false;
-  }
+  // The arguments from a copy: a format that vsnprintf must do, found
+  // part of the way, leaves the caller's list as it was.
   va_list strings;
   va_copy(strings, arguments);
   size_t at = *used;
@@ -22,16 +19,19 @@ bool AppendPlainStrings(char* buffer, size_t capacity, size_t* used,
     at += length;
     return true;
   };
-  for (const char* p = format; done;) {
-    const char* percent = std::strchr(p, '%');
-    if (percent == nullptr) {
-      done = put(p, std::strlen(p));
+  for (const char* p = format;;) {
+    const char* percent = ::strchrnul(p, '%');
+    if (!put(p, static_cast<size_t>(percent - p))) {
+      done = false;
       break;
     }
-    const char* string = nullptr;
-    done = put(p, static_cast<size_t>(percent - p)) &&
-           (string = va_arg(strings, const char*)) != nullptr &&
-           put(string, std::strlen(string));
+    if (*percent == '\0') break;
+    const char* string =
+        percent[1] == 's' ? va_arg(strings, const char*) : nullptr;
+    if (string == nullptr || !put(string, std::strlen(string))) {
+      done = false;
+      break;
+    }
     p = percent + 2;
   }
   va_end(strings);

@@ -47,10 +47,9 @@ int ChatClient::RunSession() {
           start = 0;
           pending = 0;
         } else {
-          const int dropped =
-              static_cast<int>(static_cast<const char*>(end) -
-                               (buffer.data() + start)) +
-              1;
+          const int dropped = static_cast<int>(static_cast<const char*>(end) -
+                                               (buffer.data() + start)) +
+                              1;
           start += dropped;
           pending -= dropped;
           discarding = false;
