@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,7 +153,17 @@ PatternSet::PatternSet(std::vector<const char*> patterns) {
   keyOf_.fill(-1);
   entries_.reserve(patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
-    Entry entry{patterns[i], Stretches(patterns[i]), {}};
+    Entry entry{patterns[i], Stretches(patterns[i]), {}, {}, '\0'};
+    for (const char* p = patterns[i];
+         *p != '\0' && std::strchr("*?%~\\", *p) == nullptr; ++p) {
+      entry.prefix += FoldAscii(*p);
+    }
+    const size_t length = std::strlen(patterns[i]);
+    const char end = length > 0 ? patterns[i][length - 1] : '\0';
+    if ((end >= 'a' && end <= 'z') || (end >= 'A' && end <= 'Z') ||
+        (end >= '0' && end <= '9')) {
+      entry.last = FoldAscii(end);
+    }
     std::vector<uint16_t> pairs;
     for (const std::string& stretch : entry.stretches) {
       for (size_t k = 0; k + 1 < stretch.size(); ++k) {
@@ -232,10 +243,19 @@ bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {
   for (uint16_t pair : entry.otherPairs) {
     if (!text.HasPair(pair)) return false;
   }
-  if (!entry.stretches.empty()) {
-    // A text too long to fold here goes to the matcher untested.
-    const char* folded = text.Folded();
-    if (folded != nullptr && !HasStretches(entry, folded)) return false;
+  // A text too long to fold here goes to the matcher untested.
+  const char* folded = text.Folded();
+  if (folded != nullptr) {
+    const size_t length = text.length();
+    if (entry.last != '\0' &&
+        (length == 0 || folded[length - 1] != entry.last)) {
+      return false;
+    }
+    if (entry.prefix.size() > length ||
+        std::memcmp(folded, entry.prefix.data(), entry.prefix.size()) != 0) {
+      return false;
+    }
+    if (!HasStretches(entry, folded)) return false;
   }
   return WildcardMatch(entry.pattern, text.bytes()) != 0;
 }

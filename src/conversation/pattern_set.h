@@ -30,6 +30,7 @@ class ScannedText {
 
   // Null when the text given was null.
   const char* bytes() const { return text_; }
+  size_t length() const { return length_; }
   bool HasPair(int pair) const {
     return (pairs_[static_cast<size_t>(pair) / 64] >> (pair % 64)) & 1;
   }
@@ -103,6 +104,12 @@ class PatternSet {
     // keys_, as ScannedText::HasPair takes them (first letter *
     // ScannedText::kLetters + second).
     std::vector<uint16_t> otherPairs;
+    // What the text must begin with, folded: the literal characters that
+    // open the pattern, which the matcher meets before it can retry.
+    std::string prefix;
+    // A letter or digit that ends the pattern, folded, else 0: the text
+    // ends with it, the last literal being the one that may repeat.
+    char last = '\0';
   };
 
   // A letter pair and the patterns whose rarest pair it is.
