@@ -8,12 +8,10 @@
 #include <string>
 
 #include "bench/benchmarks.h"
+#include "bench/bots.h"
 #include "bench/event_mix.h"
 #include "conversation/responders.h"
-#include "core/chat_bot.h"
 #include "core/format.h"
-#include "moderation/command_table.h"
-#include "support/fake_platform.h"
 
 namespace vex::bench {
 
@@ -44,25 +42,8 @@ void BM_ResponderChain(benchmark::State& state, std::string kind,
                        size_t length) {
   const std::string line = MakeResponderLine(kind, length);
   CheckLine(kind, line, length);
-  SinkPlatform platform;
-  CommandTable commands;
-  ChatBot bot(platform, commands);
-  bot.uniqueName = kBotName;
-  bot.sock = platform.OpenSocket();
-  platform.AddConnection();
-  platform.ConnectSocket(bot.sock, 0, 6112);
-  bot.DispatchEvent("1007 CHANNEL \"Main\"");
-  bot.DispatchEvent(Format("1001 USER %s 0012 [CHAT]", kBotName).c_str());
-  bot.DispatchEvent("1001 USER Ann 0010 [CHAT]");
-  const std::string speaker = "Ann";
-  std::string text;
-  for (auto _ : state) {
-    text = line;
-    benchmark::DoNotOptimize(bot.OnTalk(speaker, text, 1));
-    // Past the flood stamp and the pacing clock: the next line is answered
-    // and sent at once, as this one was.
-    platform.Advance(10);
-  }
+  TalkBot bot;
+  for (auto _ : state) benchmark::DoNotOptimize(bot.Whisper(line));
 }
 
 }  // namespace
