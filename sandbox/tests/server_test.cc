@@ -1,6 +1,6 @@
 // The real program over TCP. Each test listens on its own loopback address
-// (127.0.0.200 and up; the bot's end-to-end tests use 127.0.0.2 to .99), so
-// that the tests can run in parallel.
+// (127.0.0.200 and up; the bot's end-to-end tests use addresses below), so
+// that the tests can run in parallel. In use: 127.0.0.200 to 127.0.0.208.
 
 #include <gtest/gtest.h>
 
