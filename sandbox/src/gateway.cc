@@ -76,11 +76,10 @@ bool Gateway::WithinFloodLimit(User& user, std::string_view line, Millis now) {
 }
 
 void Gateway::LineTooLong(ClientId id) {
+  // Before login an answer would break the prompt's line; the client simply
+  // stays at its prompt.
   const User* user = Find(id);
-  if (user == nullptr || user->stage == Stage::kConnected ||
-      user->stage == Stage::kClosed) {
-    return;
-  }
+  if (user == nullptr || user->stage != Stage::kOnline) return;
   Error(*user, "Line too long.");
 }
 

@@ -74,6 +74,7 @@ class Gateway {
   // already dropped.
   void Receive(ClientId id, std::string_view line, Millis now);
   // The client sent a line longer than the server takes; it was dropped.
+  // Only a logged-in client is told.
   void LineTooLong(ClientId id);
   // The client is gone: it leaves its channel and its name is free again.
   void Disconnect(ClientId id);

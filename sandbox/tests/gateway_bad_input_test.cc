@@ -49,12 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "/me wa\0ves"s,
                                {"1023 EMOTE Ann 0000 \"waves\""}}));
 
-TEST(GatewayBadInputTest, OverLongLinesGetAnErrorBeforeAndAfterLogin) {
+TEST(GatewayBadInputTest, OverLongLinesGetAnErrorOnlyAfterLogin) {
   GatewayHarness harness;
   const ClientId fresh = harness.Connect();
+  harness.Send(fresh, "Ann");
   harness.gateway().LineTooLong(fresh);
-  EXPECT_EQ(harness.Lines(fresh), Lines{"1019 ERROR \"Line too long.\""});
-  EXPECT_FALSE(harness.Closed(fresh));
+  EXPECT_EQ(harness.Bytes(fresh), "Ann\r\nPassword: ");
+  EXPECT_TRUE(harness.gateway().AwaitsPassword(fresh));
   const ClientId robo = harness.Enter("Robo");
   harness.gateway().LineTooLong(robo);
   EXPECT_EQ(harness.Lines(robo), Lines{"1019 ERROR \"Line too long.\""});
