@@ -1,6 +1,8 @@
 #ifndef VEX_SANDBOX_FLAGS_H_
 #define VEX_SANDBOX_FLAGS_H_
 
+#include <initializer_list>
+
 namespace sandbox {
 
 // Identifies one user of the sandbox, connected or simulated.

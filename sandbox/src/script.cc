@@ -197,8 +197,7 @@ std::string ParseStep(std::string_view line, Step* step) {
   if (command == "expect" || command == "expect-none" ||
       command == "expect-told" || command == "expect-none-told") {
     const bool none = command == "expect-none" || command == "expect-none-told";
-    const bool told = command.size() > 5 &&
-                      command.compare(command.size() - 5, 5, "-told") == 0;
+    const bool told = command == "expect-told" || command == "expect-none-told";
     step->kind = told ? (none ? K::kExpectNoneTold : K::kExpectTold)
                       : (none ? K::kExpectNone : K::kExpect);
     return FirstComplaint({[&] { return p.Name(&step->user, "client name"); },
