@@ -121,6 +121,9 @@ class ChatClient {
   // Looks whether the bot is home `delaySeconds` from now, and asks the
   // server to take it there if not; an earlier look already due stays.
   void ScheduleHomeCheck(int delaySeconds);
+  // Sends the bot home when a look is due and the bot is not there; the
+  // receive loop calls it after every wait.
+  void KeepHome();
 
   // --- State -------------------------------------------------------------
   struct LogCloser {
@@ -144,6 +147,8 @@ class ChatClient {
   OutputQueue outputQueue;
   // When the current connection was made, in monotonic seconds.
   int64_t connectedAt = 0;
+  // Why the last connection attempt failed: the address and the reason.
+  std::string connectFailure;
 
   // The server's flood limit, when one is configured, and what was sent
   // lately against it.
@@ -200,8 +205,6 @@ class ChatClient {
   // A server line fit to quote in the log: one line, cut short, the
   // password masked.
   std::string QuotableServerText(std::string_view text) const;
-  // Sends the bot home when it is due and the bot is not there.
-  void KeepHome();
   void HomeReached();
 
   uint64_t lineIds_ = 0;
