@@ -2,8 +2,11 @@
 #define VEX_CORE_CHAT_BOT_H_
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/chat_client.h"
 #include "users/user_list.h"
@@ -33,7 +36,10 @@ class ChatBot : public ChatClient {
   int ValidateUser(const std::string& speaker, const std::string& given);
   int AddAccess(std::string_view pattern, int32_t flags, int32_t level);
   int RemoveAccess(std::string_view pattern);
+  // Whispers the entries of level `limit` or below, newest first, at most
+  // kMostListedEntries of them.
   void ListAccess(const std::string& speaker, int32_t limit);
+  static constexpr int kMostListedEntries = 30;
   // Saves the access list to the configured user list file, logging a
   // failure; 1 when saved.
   int SaveAccessList();
@@ -101,6 +107,23 @@ class ChatBot : public ChatClient {
   // 1 when the bot holds operator rights in its channel.
   int HasOperatorRights() const;
 
+  // --- What the bot expects of the server's answers ----------------------
+  // Bans `name` on the bot's own account (ban on sight, abuse); when the
+  // user is still in the channel 5 seconds after the ban left, the server
+  // did not take it, and the bot kicks him instead, once.
+  void BanOnOwn(const std::string& name);
+  // The line of the last Send was a slash command for `requester`: an error
+  // the server sends back for it goes to him.
+  void TrackRequest(const std::string& requester);
+  // The join command to `channelName` for `requester`: the channel becomes
+  // the home channel only once the server puts the bot there.
+  void ExpectJoin(const std::string& channelName, const std::string& requester);
+  void OnLineSent(uint64_t id) override;
+  void OnConnected() override;
+  void OnIdle() override;
+  int OnChannel(const std::string& name, int32_t flags,
+                std::string& text) override;
+
   // --- State
   // -------------------------------------------------------------------
   CommandTable& commands;
@@ -109,10 +132,41 @@ class ChatBot : public ChatClient {
   UserList accessList;
   std::string accessPassword;
   std::string userListPath;
+  // The flag bits that mean operator rights (the `opflags` setting).
+  int32_t opFlags = 6;
+  // The most names the seen list keeps (the `seenlimit` setting).
+  size_t seenLimit = 100'000;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
 
+  struct OwnBan {
+    std::string name;
+    uint64_t lineId = 0;
+    int64_t sentAt = -1;  // monotonic seconds; -1 while the line waits
+  };
+  struct Request {
+    std::string requester;
+    uint64_t lineId = 0;
+    int64_t sentAt = -1;
+    bool answered = false;
+  };
+  struct PendingJoin {
+    std::string channel;
+    std::string requester;
+    uint64_t lineId = 0;
+    int64_t sentAt = -1;
+  };
+  std::vector<OwnBan> ownBans;
+  std::deque<Request> requests;
+  std::optional<PendingJoin> pendingJoin;
+
  private:
+  // The server answered the pending join with a refusal or another
+  // channel: the home channel stays, and the requester hears so.
+  void JoinRefused();
+  // An error line of the server: to the user whose command it answers.
+  void RelayRefusal(const std::string& text);
+
   // The normalised line being answered, kept so that its room serves the
   // next line too.
   std::string talkText_;

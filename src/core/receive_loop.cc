@@ -62,9 +62,13 @@ int ChatClient::RunSession() {
         if (end == nullptr) break;
         const int length = static_cast<int>(end - line) + 1;
         *end = '\0';
-        if (line[0] >= '0' && line[0] <= '9') DispatchEvent(line);
         start += length;
         pending -= length;
+        if (line[0] >= '0' && line[0] <= '9') {
+          DispatchEvent(line);
+        } else if (!loginConfirmed && !NoteLoginLine(line)) {
+          return 0;
+        }
       }
       if (pending == kReceiveBufferSize) {
         // No line of the server's is this long; keep the connection and
@@ -79,6 +83,11 @@ int ChatClient::RunSession() {
     }
     FlushQueue();
     OnIdle();
+    if (LoginTimedOut(std::string_view(buffer.data() + start,
+                                       static_cast<size_t>(pending)))) {
+      return 0;
+    }
+    KeepHome();
   }
 }
 

@@ -18,6 +18,8 @@
 //   127.0.0.8   ConversationE2eTest.SquelchesFloodingUserForGood
 //   127.0.0.9   ModerationE2eTest.ValidatedMasterManagesAccessAndKicks
 //   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
+//   127.0.0.30 to 127.0.0.39: the bot against vex-sandbox, which behaves as
+//               a real server does (tests/e2e/real_server_e2e_test.cc)
 //   127.0.0.50  DemoE2eTest (tests/CMakeLists.txt runs demo/run-demo.sh)
 //   127.0.0.100 to 127.0.0.149: the fault-injection tests in tests/fault/
 //   127.0.0.100 FaultTable/FaultTableTest.*/no_listener
@@ -99,6 +101,11 @@ class ScriptedServer {
                                       size_t count,
                                       Clock::duration timeout) const;
 
+  // Waits for the bot's login line on the connection (its account name and
+  // password, each ended by CR LF) and confirms it as the server does, with
+  // "2010 NAME <name>". False when no login line came in time.
+  [[nodiscard]] bool ConfirmLogin(size_t index, std::string_view name = "Robo",
+                                  Clock::duration timeout = kPromptly);
   // Sends each line followed by CR LF, all in one write. False when the
   // connection is gone or the write fails.
   bool SendLines(size_t index, std::initializer_list<std::string_view> lines);
@@ -168,6 +175,36 @@ class BotProcess {
  private:
   std::filesystem::path root_;
   std::filesystem::path workDir_;
+  pid_t pid_ = -1;
+  std::string error_;
+};
+
+// The real vex-sandbox chat server as a child process, run in a scratch
+// directory of its own with the files it is given: standard input from
+// /dev/null, standard output (its transcript) and error kept in files there.
+// Killed and reaped, and the directory removed, on destruction.
+class SandboxProcess {
+ public:
+  SandboxProcess();
+  ~SandboxProcess();
+  SandboxProcess(const SandboxProcess&) = delete;
+  SandboxProcess& operator=(const SandboxProcess&) = delete;
+
+  // Writes a file of the scratch directory; returns its path.
+  std::string WriteFile(const std::string& name,
+                        std::string_view contents) const;
+  // Starts the program with these arguments, in the scratch directory.
+  [[nodiscard]] bool Start(const std::vector<std::string>& arguments);
+  // Waits for the program to end by itself; its wait status on success.
+  std::optional<int> WaitForExit(Clock::duration timeout);
+  // SIGKILL and reap; nothing when it is not running.
+  void Kill();
+  std::string Stdout() const;
+  std::string Stderr() const;
+  const std::string& error() const { return error_; }
+
+ private:
+  std::filesystem::path root_;
   pid_t pid_ = -1;
   std::string error_;
 };
