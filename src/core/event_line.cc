@@ -1,4 +1,5 @@
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -118,13 +119,11 @@ class Scanner {
 };
 
 // The text between the first double quote, `quote` (null when there is
-// none), and the last one among the 255 characters behind it; `end` is
-// where the line ends.
-void ReadQuotedText(const char* quote, const char* end, std::string* text) {
+// none), and the last one among the 255 characters behind it.
+void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
-  size_t length = static_cast<size_t>(end - start);
-  if (length > kMaxTextLength) length = kMaxTextLength;
+  size_t length = ::strnlen(start, kMaxTextLength);
   const void* last = ::memrchr(start, '"', length);
   if (last != nullptr)
     length = static_cast<size_t>(static_cast<const char*>(last) - start);
@@ -163,47 +162,37 @@ uint64_t Load8(const char* p) {
   return word;
 }
 
-// Whether a byte below 14 stands in [begin, end): NUL or white space other
-// than the blank, eight bytes at a time.
-bool HasControlByte(const char* begin, const char* end) {
+// The first byte from `p` on that is a blank, white space or any other
+// byte below 0x21, or `stop` when none is before it; eight bytes at a time
+// while they all lie before `stop`.
+const char* TokenEnd(const char* p, const char* stop) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighBits = 0x8080808080808080u;
-  auto below14 = [](uint64_t x) {
-    return ((x - 14 * kOnes) & ~x & kHighBits) != 0;
-  };
-  const size_t length = static_cast<size_t>(end - begin);
-  if (length < 8) {
-    for (const char* p = begin; p < end; ++p) {
-      if (static_cast<unsigned char>(*p) < 14) return true;
-    }
-    return false;
+  for (; stop - p >= 8; p += 8) {
+    const uint64_t bytes = Load8(p);
+    const uint64_t low = (bytes - 0x21 * kOnes) & ~bytes & kHighBits;
+    if (low != 0) return p + std::countr_zero(low) / 8;
   }
-  for (size_t at = 0; at + 8 < length; at += 8) {
-    if (below14(Load8(begin + at))) return true;
-  }
-  return below14(Load8(end - 8));
+  while (p<stop&& static_cast<unsigned char>(*p)> ' ') ++p;
+  return p;
 }
 
 // The usual line: a code, one blank, a word, one blank, a name, one blank
-// and hexadecimal flags without sign or prefix, the name and the word free
-// of quotes and of white space other than the blank. Such a line is split
-// with a few memchr calls; for any other the scanner reads what %d %s %s %x
-// would, and this returns false. `tokensEnd` is the first quote or the end
-// of the line.
-bool ReadUsualFields(const char* line, int codeDigits, const char* tokensEnd,
+// and hexadecimal flags without sign or prefix, the word and the name free
+// of quotes, white space and other bytes below 0x21. Such a line is split
+// here; for any other the scanner reads what %d %s %s %x would, and this
+// returns false. `stop` is the first quote or the end of the line.
+bool ReadUsualFields(const char* line, int codeDigits, const char* stop,
                      EventFields* fields) {
   if (codeDigits == 0) return false;
   const char* word = line + codeDigits;
-  if (word >= tokensEnd || *word != ' ') return false;
+  if (word >= stop || *word != ' ') return false;
   ++word;
-  const char* wordEnd = static_cast<const char*>(
-      std::memchr(word, ' ', static_cast<size_t>(tokensEnd - word)));
-  if (wordEnd == nullptr || wordEnd == word) return false;
+  const char* wordEnd = TokenEnd(word, stop);
+  if (wordEnd == word || wordEnd == stop || *wordEnd != ' ') return false;
   const char* name = wordEnd + 1;
-  const char* nameEnd = static_cast<const char*>(
-      std::memchr(name, ' ', static_cast<size_t>(tokensEnd - name)));
-  if (nameEnd == nullptr || nameEnd == name) return false;
-  if (HasControlByte(word, nameEnd)) return false;
+  const char* nameEnd = TokenEnd(name, stop);
+  if (nameEnd == name || nameEnd == stop || *nameEnd != ' ') return false;
   const char* flags = nameEnd + 1;
   if (flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X')) return false;
   // Sixteen digits at most, so that the value cannot overflow.
@@ -245,13 +234,12 @@ int ParseEventLine(const char* line, EventFields* fields) {
   fields->flags = 0;
   fields->text.clear();
   fields->nameTooLong = false;
-  const char* const end = line + std::strlen(line);
-  // No token can reach past the first quote: it starts the text.
-  const char* const quote = static_cast<const char*>(
-      std::memchr(line, '"', static_cast<size_t>(end - line)));
+  // The first quote starts the text, and no token reaches past it; one
+  // call finds it or, where there is none, the end of the line.
+  const char* const stop = ::strchrnul(line, '"');
+  const char* const quote = *stop == '"' ? stop : nullptr;
   if (!IsTextOnlyEvent(fields->code) &&
-      !ReadUsualFields(line, codeDigits, quote != nullptr ? quote : end,
-                       fields)) {
+      !ReadUsualFields(line, codeDigits, stop, fields)) {
     Scanner scanner(line);
     const char* token;
     size_t length;
@@ -264,7 +252,7 @@ int ParseEventLine(const char* line, EventFields* fields) {
       scanner.ReadHex(&fields->flags);
     }
   }
-  ReadQuotedText(quote, end, &fields->text);
+  ReadQuotedText(quote, &fields->text);
   return 1;
 }
 
