@@ -41,9 +41,14 @@ bool SameBytes(std::string_view a, std::string_view b) {
 // Out of the way of the common case, in which the name is as it was.
 __attribute__((noinline)) void FoldAgain(const std::string& name,
                                          std::string& source,
-                                         std::string& folded) {
+                                         FoldedNeedle& folded) {
   source = name;
-  folded = LowerCopy(name.c_str());
+  folded = FoldedNeedle(LowerCopy(name.c_str()));
+}
+
+// NamesEqual, most pairs told apart by their first letters here.
+bool SameName(const std::string& a, const std::string& b) {
+  return FoldAscii(a[0]) == FoldAscii(b[0]) && NamesEqual(a.c_str(), b.c_str());
 }
 
 bool IsOneOf(std::string_view word,
@@ -66,7 +71,7 @@ bool BeginsWithGreeting(const char* text) {
 
 }  // namespace
 
-const std::string& ChatClient::OwnNameFolded() {
+const FoldedNeedle& ChatClient::OwnNameFolded() {
   if (!SameBytes(uniqueName, ownNameSource_)) {
     FoldAgain(uniqueName, ownNameSource_, ownNameFolded_);
   }
@@ -76,17 +81,17 @@ const std::string& ChatClient::OwnNameFolded() {
 int ChatClient::IsAddressedToMe(const std::string& speaker,
                                 const std::string& text) {
   // The bot never answers itself.
-  if (NamesEqual(speaker.c_str(), uniqueName.c_str())) return 0;
+  if (SameName(speaker, uniqueName)) return 0;
   // Alone with one other user, every line is for the bot.
   if (roster.Count() == 2) return 1;
-  const std::string& me = OwnNameFolded();
+  const FoldedNeedle& needle = OwnNameFolded();
+  const std::string& me = needle.folded();
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
   // is decided here. (Past a NUL the words end; looking further only lets
   // more lines through to the tests below.)
-  if (!me.empty() && !ContainsFolded(text, me) &&
-      !NamesEqual(lastSpeaker.c_str(), speaker.c_str())) {
+  if (!me.empty() && !needle.FoundIn(text) && !SameName(lastSpeaker, speaker)) {
     return 0;
   }
   // The words hold no NUL, so comparing them whole with A-Z folded is what

@@ -29,7 +29,7 @@ bool IsTrimCharacter(char c) {
 }  // namespace
 
 std::string& ChatClient::RemoveOwnName(std::string& text) {
-  const std::string& me = OwnNameFolded();
+  const std::string& me = OwnNameFolded().folded();
   if (me.empty()) return text;
   const size_t at = text.find(me);
   if (at != std::string::npos) text.erase(at, me.size());

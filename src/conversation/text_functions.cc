@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text.h"
 
 // A null argument stands for "no text": it is equal only to another null, it
@@ -45,6 +49,115 @@ const char* SkipToNameCharacter(const char* p) {
 bool WordContinuesAt(const char* p) {
   if (*p == '\0' || IsWhiteSpace(*p)) return false;
   return IsNameCharacter(*p) || IsNameCharacter(p[1]);
+}
+
+// The case bit that folds `c`, if a letter, into the other case: a letter
+// differs from its capital only in the bit 0x20, which no other byte turns
+// into it.
+uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
+
+// ContainsFolded, told the first two characters of `folded` (NUL where it
+// is shorter) and their case bits.
+bool FindFolded(std::string_view whole, std::string_view folded, char first,
+                uint8_t firstCase, char second, uint8_t secondCase) {
+  if (folded.empty()) return true;
+  const char* const text = whole.data();
+  const size_t length = whole.size();
+  if (folded.size() > length) return false;
+  const size_t lastStart = length - folded.size();
+  auto foundAt = [text, folded](size_t at) {
+    for (size_t i = 0; i < folded.size(); ++i) {
+      if (FoldAscii(text[at + i]) != folded[i]) return false;
+    }
+    return true;
+  };
+  // The places where the first two characters stand are looked for many
+  // at a time, and every place found is checked whole.
+  const bool two = folded.size() >= 2;
+#if defined(__SSE2__)
+  // Sixteen places at a time where the texts are long enough; one step
+  // reads a byte more where the second character is looked at too.
+  const size_t wide = two ? 17 : 16;
+  if (length >= wide) {
+    const __m128i firstCases = _mm_set1_epi8(static_cast<char>(firstCase));
+    const __m128i firstChars = _mm_set1_epi8(first);
+    const __m128i secondCases = _mm_set1_epi8(static_cast<char>(secondCase));
+    const __m128i secondChars = _mm_set1_epi8(second);
+    auto hits16 = [&](size_t at) {
+      auto load = [text](size_t from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      };
+      __m128i hits =
+          _mm_cmpeq_epi8(_mm_or_si128(load(at), firstCases), firstChars);
+      if (two) {
+        hits = _mm_and_si128(
+            hits, _mm_cmpeq_epi8(_mm_or_si128(load(at + 1), secondCases),
+                                 secondChars));
+      }
+      return static_cast<uint32_t>(_mm_movemask_epi8(hits));
+    };
+    auto foundAmong16 = [&](size_t at, uint32_t hits) {
+      for (; hits != 0; hits &= hits - 1) {
+        const size_t place = at + static_cast<size_t>(std::countr_zero(hits));
+        if (place <= lastStart && foundAt(place)) return true;
+      }
+      return false;
+    };
+    size_t at = 0;
+    for (; at + wide <= length && at <= lastStart; at += 16) {
+      if (foundAmong16(at, hits16(at))) return true;
+    }
+    if (at > lastStart) return false;
+    // The last places, in the bytes that end the text, past those seen.
+    const size_t base = length - wide;
+    return foundAmong16(base, hits16(base) & (~uint32_t{0} << (at - base)));
+  }
+#endif
+  // Eight places at a time.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t firstCases = firstCase * kOnes;
+  const uint64_t firsts = static_cast<uint8_t>(first) * kOnes;
+  const uint64_t secondCases = secondCase * kOnes;
+  const uint64_t seconds = static_cast<uint8_t>(second) * kOnes;
+  // The high bit of each byte of `bytes` that is `chars` once folded.
+  auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
+    const uint64_t differ = (bytes | caseBits) ^ chars;
+    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
+  };
+  auto load = [text](size_t at) {
+    uint64_t bytes;
+    std::memcpy(&bytes, text + at, 8);
+    return bytes;
+  };
+  auto hitsAt = [&](size_t at) {
+    uint64_t hits = equal(load(at), firstCases, firsts);
+    if (two && hits != 0) hits &= equal(load(at + 1), secondCases, seconds);
+    return hits;
+  };
+  auto foundAmong = [&](size_t at, uint64_t hits) {
+    for (; hits != 0; hits &= hits - 1) {
+      const size_t place = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
+      if (place <= lastStart && foundAt(place)) return true;
+    }
+    return false;
+  };
+  // Bytes read for one step of eight places.
+  const size_t step = two ? 9 : 8;
+  if (length < step) {
+    for (size_t at = 0; at <= lastStart; ++at) {
+      if (foundAt(at)) return true;
+    }
+    return false;
+  }
+  size_t at = 0;
+  for (; at + step <= length && at <= lastStart; at += 8) {
+    if (foundAmong(at, hitsAt(at))) return true;
+  }
+  if (at > lastStart) return false;
+  // The last places, in the bytes that end the text, past those seen.
+  const size_t base = length - step;
+  return foundAmong(base, hitsAt(base) & (~uint64_t{0} << (8 * (at - base))));
 }
 
 }  // namespace
@@ -133,71 +246,23 @@ std::string LowerCopy(const char* text) {
   return copy;
 }
 
-bool ContainsFolded(std::string_view whole, std::string_view folded) {
-  if (folded.empty()) return true;
-  const char* const text = whole.data();
-  const size_t length = whole.size();
-  if (folded.size() > length) return false;
-  const size_t lastStart = length - folded.size();
-  auto foundAt = [text, folded](size_t at) {
-    for (size_t i = 0; i < folded.size(); ++i) {
-      if (FoldAscii(text[at + i]) != folded[i]) return false;
-    }
-    return true;
-  };
-  // The places where the first two characters stand, eight places at a
-  // time: a letter differs from its capital only in the bit 0x20, which no
-  // other byte turns into it. Every place found is checked whole.
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
-  const bool two = folded.size() >= 2;
-  auto pattern = [](char c, uint64_t* caseBits) {
-    const auto byte = static_cast<unsigned char>(c);
-    *caseBits = byte >= 'a' && byte <= 'z' ? 0x20 * kOnes : 0;
-    return byte * kOnes;
-  };
-  uint64_t firstCase;
-  uint64_t secondCase = 0;
-  const uint64_t firsts = pattern(folded[0], &firstCase);
-  const uint64_t seconds = two ? pattern(folded[1], &secondCase) : 0;
-  // The high bit of each byte of `bytes` that is `chars` once folded.
-  auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
-    const uint64_t differ = (bytes | caseBits) ^ chars;
-    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
-  };
-  auto load = [text](size_t at) {
-    uint64_t bytes;
-    std::memcpy(&bytes, text + at, 8);
-    return bytes;
-  };
-  auto hitsAt = [&](size_t at) {
-    uint64_t hits = equal(load(at), firstCase, firsts);
-    if (two && hits != 0) hits &= equal(load(at + 1), secondCase, seconds);
-    return hits;
-  };
-  auto foundAmong = [&](size_t at, uint64_t hits) {
-    for (; hits != 0; hits &= hits - 1) {
-      const size_t place = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
-      if (place <= lastStart && foundAt(place)) return true;
-    }
-    return false;
-  };
-  // Bytes read for one step of eight places.
-  const size_t step = two ? 9 : 8;
-  if (length < step) {
-    for (size_t at = 0; at <= lastStart; ++at) {
-      if (foundAt(at)) return true;
-    }
-    return false;
-  }
-  size_t at = 0;
-  for (; at + step <= length && at <= lastStart; at += 8) {
-    if (foundAmong(at, hitsAt(at))) return true;
-  }
-  if (at > lastStart) return false;
-  // The last places, in the bytes that end the text, past those seen.
-  const size_t base = length - step;
-  return foundAmong(base, hitsAt(base) & (~uint64_t{0} << (8 * (at - base))));
+FoldedNeedle::FoldedNeedle(std::string folded) : folded_(std::move(folded)) {
+  const std::string_view text = folded_;
+  first_ = text.empty() ? '\0' : text[0];
+  second_ = text.size() < 2 ? '\0' : text[1];
+  firstCase_ = CaseBit(first_);
+  secondCase_ = CaseBit(second_);
+}
+
+bool FoldedNeedle::FoundIn(std::string_view text) const {
+  return FindFolded(text, folded_, first_, firstCase_, second_, secondCase_);
+}
+
+bool ContainsFolded(std::string_view text, std::string_view folded) {
+  const char first = folded.empty() ? '\0' : folded[0];
+  const char second = folded.size() < 2 ? '\0' : folded[1];
+  return FindFolded(text, folded, first, CaseBit(first), second,
+                    CaseBit(second));
 }
 
 }  // namespace vex

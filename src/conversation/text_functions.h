@@ -1,6 +1,7 @@
 #ifndef VEX_CONVERSATION_TEXT_FUNCTIONS_H_
 #define VEX_CONVERSATION_TEXT_FUNCTIONS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,25 @@ std::string LowerCopy(const char* text);
 // Whether `text` holds `folded` with A-Z folded to a-z, where `folded` has
 // no A-Z; true for an empty `folded`.
 bool ContainsFolded(std::string_view text, std::string_view folded);
+
+// ContainsFolded for one `folded` text and many others, made ready once.
+class FoldedNeedle {
+ public:
+  // `folded` must have no A-Z.
+  explicit FoldedNeedle(std::string folded = {});
+
+  const std::string& folded() const { return folded_; }
+  bool FoundIn(std::string_view text) const;
+
+ private:
+  std::string folded_;
+  // Its first two characters and the case bit that folds each, if a
+  // letter, into the other case.
+  char first_ = '\0';
+  char second_ = '\0';
+  uint8_t firstCase_ = 0;
+  uint8_t secondCase_ = 0;
+};
 
 }  // namespace vex
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversation/text_functions.h"
 #include "core/chat_event.h"
 #include "core/output_queue.h"
 #include "core/server_quota.h"
@@ -109,7 +110,7 @@ class ChatClient {
   // Removes the first occurrence of the lower-case own name.
   std::string& RemoveOwnName(std::string& text);
   // LowerCopy(uniqueName), made again only when the name has changed.
-  const std::string& OwnNameFolded();
+  const FoldedNeedle& OwnNameFolded();
 
   // --- Login and home channel --------------------------------------------
   // How long the server has to confirm a login, and how long the bot waits
@@ -218,7 +219,7 @@ class ChatClient {
 
   // The name that ownNameFolded_ was made from.
   std::string ownNameSource_;
-  std::string ownNameFolded_;
+  FoldedNeedle ownNameFolded_;
 };
 
 // True when two channel names are the same, letter case and trailing
