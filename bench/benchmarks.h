@@ -13,11 +13,13 @@ namespace vex::bench {
 // only proves that every benchmark works, at small sizes and for a moment.
 struct BenchOptions {
   bool smoke = false;
-  std::vector<int64_t> replayUsers;    // roster and seen-list sizes
-  std::vector<int64_t> lineLengths;    // responder line lengths
-  std::vector<int64_t> patternCounts;  // access list sizes for LevelOf
-  int64_t userListFileLines = 0;       // lines of the loaded file
-  int64_t heapUsers = 0;               // seen-list size for memory
+  std::vector<int64_t> replayUsers;         // roster and seen-list sizes
+  std::vector<int64_t> countedReplayUsers;  // those counted in instructions
+  std::vector<int64_t> lineLengths;         // responder line lengths
+  std::vector<int64_t> patternCounts;       // access list sizes for LevelOf
+  std::vector<int64_t> joinListSizes;       // whole names on the access list
+  int64_t userListFileLines = 0;            // lines of the loaded file
+  int64_t heapUsers = 0;                    // seen-list size for memory
   int repetitions = 1;
   int rounds = 1;      // of the replay and responder benchmarks
   double minTime = 0;  // seconds per repetition
@@ -25,12 +27,13 @@ struct BenchOptions {
 
 // The counters that the figures are computed from.
 inline constexpr char kLinesPerPass[] = "lines_per_pass";
+inline constexpr char kJoinsPerPass[] = "joins_per_pass";
 inline constexpr char kHeapBytesPerUser[] = "heap_bytes_per_user";
 
 // Each registers its benchmarks under the names that main reads:
 // "Replay/USERS", "Floor/USERS", "IsAbusive/KIND/LENGTH",
-// "ResponderChain/KIND/LENGTH", "LevelOf/PATTERNS", "LoadUserList/LINES",
-// "SeenListHeap/USERS".
+// "ResponderChain/KIND/LENGTH", "LevelOf/PATTERNS", "Join/NAMES",
+// "LoadUserList/LINES", "SeenListHeap/USERS".
 // The fake platform, with what the bot sends thrown away.
 class SinkPlatform : public testing::FakePlatform {
  public:

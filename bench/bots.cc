@@ -25,6 +25,7 @@ constexpr size_t kListedJoiners = 5;
 // operator rights, into the channel Main.
 void EnterMain(ChatBot& bot, SinkPlatform& platform) {
   bot.uniqueName = kBotName;
+  bot.SetHomeChannel("Main");
   bot.sock = platform.OpenSocket();
   platform.AddConnection();
   platform.ConnectSocket(bot.sock, 0, 6112);
@@ -60,8 +61,11 @@ void ReplayBot::Replay() {
     std::memcpy(line_, p, length);
     line_[length] = '\0';
     if (line_[0] >= '0' && line_[0] <= '9') bot_.DispatchEvent(line_);
+    // The rest of a turn of the receive loop, which the next line ends.
     platform_.Advance(kSecondsPerLine);
     bot_.FlushQueue();
+    bot_.OnIdle();
+    bot_.KeepHome();
     p = lineEnd + 1;
   }
 }
@@ -92,8 +96,7 @@ int TalkBot::Whisper(const std::string& line) {
 }
 
 JoinBot::JoinBot(int64_t plainNames, size_t joiners)
-    : plainNames_(plainNames),
-      joiners_(MakeUserNames(joiners, kJoinersSeed)) {
+    : plainNames_(plainNames), joiners_(MakeUserNames(joiners, kJoinersSeed)) {
   RegisterCommands(commands_);
   std::vector<std::string> listed =
       MakeUserNames(static_cast<size_t>(plainNames), kAccessNamesSeed);
@@ -108,7 +111,8 @@ JoinBot::JoinBot(int64_t plainNames, size_t joiners)
   bot_.AddAccess("Admin?", 0, 75);
   EnterMain(bot_, platform_);
   for (const std::string& name : MakeUserNames(10, kNamesSeed)) {
-    bot_.DispatchEvent(Format("1001 USER %s 0010 [CHAT]", name.c_str()).c_str());
+    bot_.DispatchEvent(
+        Format("1001 USER %s 0010 [CHAT]", name.c_str()).c_str());
   }
   for (const std::string& name : joiners_) {
     joinLines_.push_back(Format("1002 JOIN %s 0010 [CHAT]", name.c_str()));

@@ -22,7 +22,8 @@ class ReplayBot {
   int64_t users() const { return users_; }
   const EventMix& mix() const { return mix_; }
 
-  // One pass over the mix, line by line as the receive loop cuts it.
+  // One pass over the mix, line by line as the receive loop cuts it, each
+  // line a turn of the loop of its own.
   void Replay();
 
  private:

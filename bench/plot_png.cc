@@ -259,39 +259,36 @@ std::string UsersLabel(double users) {
   return Format("%g", users);
 }
 
-}  // namespace
+constexpr int kPanelWidth = 760;
+constexpr int kPanelHeight = 500;
 
-bool WriteCostPerLinePlot(const std::string& path,
-                          const std::vector<CostPoint>& replay,
-                          double floorNanosecondsPerLine, double limitRatio) {
-  if (replay.empty()) return false;
-  Canvas canvas(760, 480);
+// Draws `panel` with its top edge at `y0`.
+void DrawPanel(Canvas& canvas, int y0, const PlotPanel& panel) {
+  const std::vector<PlotPoint>& points = panel.points;
   const int left = 100;
-  const int right = canvas.width() - 30;
-  const int top = 70;
-  const int bottom = canvas.height() - 80;
+  const int right = kPanelWidth - 30;
+  const int top = y0 + 90;
+  const int bottom = y0 + kPanelHeight - 100;
 
-  const double limit = replay.front().nanosecondsPerLine * limitRatio;
-  double highest = std::max(limit, floorNanosecondsPerLine);
-  for (const CostPoint& point : replay) {
-    highest = std::max(highest, point.nanosecondsPerLine);
-  }
+  const double limit = points.front().y * panel.limitRatio;
+  double highest = std::max(limit, panel.floor);
+  for (const PlotPoint& point : points) highest = std::max(highest, point.y);
   double yTop = 0;
   double yStep = 0;
   NiceScale(highest * 1.1, &yTop, &yStep);
-  const double xLow = std::floor(std::log10(replay.front().users));
-  const double xHigh = std::ceil(std::log10(replay.back().users));
-  auto xAt = [&](double users) {
+  const double xLow = std::floor(std::log10(points.front().x));
+  double xHigh = std::ceil(std::log10(points.back().x));
+  if (xHigh <= xLow) xHigh = xLow + 1;
+  auto xAt = [&](double x) {
     return left +
-           static_cast<int>(std::lround((std::log10(users) - xLow) /
+           static_cast<int>(std::lround((std::log10(x) - xLow) /
                                         (xHigh - xLow) * (right - left)));
   };
-  auto yAt = [&](double nanoseconds) {
-    return bottom -
-           static_cast<int>(std::lround(nanoseconds / yTop * (bottom - top)));
+  auto yAt = [&](double y) {
+    return bottom - static_cast<int>(std::lround(y / yTop * (bottom - top)));
   };
 
-  // Grid, axes and tick labels.
+  // Grid, axes, tick labels and the axes' titles.
   for (double y = 0; y <= yTop + yStep / 2; y += yStep) {
     canvas.Line(left, yAt(y), right, yAt(y), kGrid, 1);
     const std::string label = Format("%g", y);
@@ -299,46 +296,64 @@ bool WriteCostPerLinePlot(const std::string& path,
                 kBlack, 2);
   }
   for (double e = xLow; e <= xHigh; e += 1) {
-    const double users = std::pow(10.0, e);
-    canvas.Line(xAt(users), top, xAt(users), bottom, kGrid, 1);
-    const std::string label = UsersLabel(users);
-    canvas.Text(xAt(users) - Canvas::TextWidth(label, 2) / 2, bottom + 10,
-                label, kBlack, 2);
+    const double x = std::pow(10.0, e);
+    canvas.Line(xAt(x), top, xAt(x), bottom, kGrid, 1);
+    const std::string label = UsersLabel(x);
+    canvas.Text(xAt(x) - Canvas::TextWidth(label, 2) / 2, bottom + 10, label,
+                kBlack, 2);
   }
   canvas.Line(left, top, left, bottom, kBlack, 2);
   canvas.Line(left, bottom, right, bottom, kBlack, 2);
+  canvas.Text(left - 60, top - 26, panel.yTitle, kBlack, 2);
+  canvas.Text((left + right - Canvas::TextWidth(panel.xTitle, 2)) / 2,
+              bottom + 34, panel.xTitle, kBlack, 2);
 
   // The reference lines, then the measurements on top.
   canvas.Line(left, yAt(limit), right, yAt(limit), kRed, 2, 8);
-  canvas.Line(left, yAt(floorNanosecondsPerLine), right,
-              yAt(floorNanosecondsPerLine), kGrey, 2, 4);
-  for (size_t i = 0; i + 1 < replay.size(); ++i) {
-    canvas.Line(xAt(replay[i].users), yAt(replay[i].nanosecondsPerLine),
-                xAt(replay[i + 1].users), yAt(replay[i + 1].nanosecondsPerLine),
-                kBlue, 3);
+  if (!panel.floorName.empty()) {
+    canvas.Line(left, yAt(panel.floor), right, yAt(panel.floor), kGrey, 2, 4);
   }
-  for (const CostPoint& point : replay) {
-    const int x = xAt(point.users);
-    const int y = yAt(point.nanosecondsPerLine);
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    canvas.Line(xAt(points[i].x), yAt(points[i].y), xAt(points[i + 1].x),
+                yAt(points[i + 1].y), kBlue, 3);
+  }
+  for (const PlotPoint& point : points) {
+    const int x = xAt(point.x);
+    const int y = yAt(point.y);
     canvas.Fill(x - 5, y - 5, x + 6, y + 6, kBlue);
-    const std::string value = Format("%.0f", point.nanosecondsPerLine);
+    const std::string value = Format("%.0f", point.y);
     canvas.Text(x - Canvas::TextWidth(value, 2) / 2, y - 24, value, kBlue, 2);
   }
 
-  const std::string title = "Replay: cost per line (ns) against users";
-  canvas.Text((canvas.width() - Canvas::TextWidth(title, 3)) / 2, 20, title,
-              kBlack, 3);
-  const std::string xTitle = "Users in the roster and the seen list";
-  canvas.Text((left + right - Canvas::TextWidth(xTitle, 2)) / 2, bottom + 34,
-              xTitle, kBlack, 2);
-  const std::string legendLimit =
-      Format("- - limit: %.1fx the cost at %s", limitRatio,
-             UsersLabel(replay.front().users).c_str());
-  canvas.Text(left + 10, bottom + 56, legendLimit, kRed, 2);
-  const std::string legendFloor = "- - floor";
-  canvas.Text(right - Canvas::TextWidth(legendFloor, 2), bottom + 56,
-              legendFloor, kGrey, 2);
+  canvas.Text((kPanelWidth - Canvas::TextWidth(panel.title, 3)) / 2, y0 + 20,
+              panel.title, kBlack, 3);
+  // The legend: a short stretch of each line and what it is.
+  int x = left;
+  const int legendY = bottom + 62;
+  auto entry = [&](uint8_t colour, int thickness, int dash,
+                   const std::string& text) {
+    canvas.Line(x, legendY + 6, x + 30, legendY + 6, colour, thickness, dash);
+    canvas.Text(x + 38, legendY, text, colour, 2);
+    x += 38 + Canvas::TextWidth(text, 2) + 30;
+  };
+  entry(kBlue, 3, 0, panel.seriesName);
+  entry(kRed, 2, 8,
+        Format("limit %.1fx %s", panel.limitRatio,
+               UsersLabel(points.front().x).c_str()));
+  if (!panel.floorName.empty()) entry(kGrey, 2, 4, panel.floorName);
+}
 
+}  // namespace
+
+bool WritePlot(const std::string& path, const std::vector<PlotPanel>& panels) {
+  for (const PlotPanel& panel : panels) {
+    if (panel.points.empty()) return false;
+  }
+  if (panels.empty()) return false;
+  Canvas canvas(kPanelWidth, kPanelHeight * static_cast<int>(panels.size()));
+  for (size_t i = 0; i < panels.size(); ++i) {
+    DrawPanel(canvas, kPanelHeight * static_cast<int>(i), panels[i]);
+  }
   const std::vector<uint8_t> png = EncodePng(canvas);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       std::fopen(path.c_str(), "wb"), &std::fclose);

@@ -1,15 +1,18 @@
-// Benchmarks 4 and 5: the level lookup by pattern, loading a user list
-// file, and the heap that each seen-list user costs.
+// Benchmarks 4 and 5: the level lookup by pattern, joins against access
+// lists of whole names, loading a user list file, and the heap that each
+// seen-list user costs.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/benchmarks.h"
+#include "bench/bots.h"
 #include "bench/event_mix.h"
 #include "bench/heap_usage.h"
 #include "core/format.h"
@@ -48,6 +51,36 @@ void BM_LevelOf(benchmark::State& state, int64_t count) {
   }
   const std::string stranger = "Wanderer_42";
   for (auto _ : state) benchmark::DoNotOptimize(accessList.LevelOf(stranger));
+}
+
+constexpr size_t kJoiners = 1000;
+
+// The bot of the access-list size being measured, one at a time.
+JoinBot& BotWithNames(int64_t names) {
+  static std::unique_ptr<JoinBot> bot;
+  if (!bot || bot->plainNames() != names) {
+    bot.reset();
+    bot = std::make_unique<JoinBot>(names, kJoiners);
+    // Once untimed, so that every joiner is in the seen list already, as
+    // in every timed pass.
+    bot->JoinAll();
+    bot->LeaveAll();
+  }
+  return *bot;
+}
+
+// A thousand users join a channel whose bot holds operator rights, so that
+// each join asks the access list for the user's level; they leave again
+// untimed.
+void BM_Join(benchmark::State& state, int64_t names) {
+  JoinBot& bot = BotWithNames(names);
+  for (auto _ : state) {
+    bot.JoinAll();
+    state.PauseTiming();
+    bot.LeaveAll();
+    state.ResumeTiming();
+  }
+  state.counters[kJoinsPerPass] = static_cast<double>(bot.joiners());
 }
 
 void BM_LoadUserList(benchmark::State& state, int64_t lines) {
@@ -92,6 +125,18 @@ void BM_SeenListHeap(benchmark::State& state, int64_t users) {
 }  // namespace
 
 void RegisterUserListBenchmarks(const BenchOptions& options) {
+  // In rounds, as the replay: the ratio of two sizes must not rest on one
+  // repetition that other work on the machine slowed down.
+  for (int round = 0; round < options.rounds; ++round) {
+    for (int64_t names : options.joinListSizes) {
+      benchmark::RegisterBenchmark(
+          Format("Join/%lld", static_cast<long long>(names)).c_str(), &BM_Join,
+          names)
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(options.minTime)
+          ->Repetitions(options.repetitions);
+    }
+  }
   for (int64_t count : options.patternCounts) {
     benchmark::RegisterBenchmark(
         Format("LevelOf/%lld", static_cast<long long>(count)).c_str(),

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "conversation/text_functions.h"
 #include "conversation/wildcard_match.h"
 #include "core/text.h"
 
@@ -127,15 +128,28 @@ ScannedText::ScannedText(const char* text, const PatternSet& set)
   });
 }
 
-bool ScannedText::MayHold(const char* needle) const {
+Needle::Needle(const char* needle) : needle_(needle) {
   const auto* n = reinterpret_cast<const unsigned char*>(needle);
-  if (n[0] == '\0') return true;
+  if (n[0] == '\0') return;
   for (; n[1] != '\0'; ++n) {
-    if (!HasPair(kLetterIndex[n[0]] * kLetters + kLetterIndex[n[1]])) {
-      return false;
+    const auto pair = static_cast<uint16_t>(
+        kLetterIndex[n[0]] * ScannedText::kLetters + kLetterIndex[n[1]]);
+    if (std::find(pairs_.begin(), pairs_.end(), pair) == pairs_.end()) {
+      pairs_.push_back(pair);
     }
   }
-  return true;
+  // The rarest first: it is the likeliest to be missing.
+  std::stable_sort(pairs_.begin(), pairs_.end(), [](uint16_t a, uint16_t b) {
+    return PairRarity(a) > PairRarity(b);
+  });
+}
+
+bool Needle::FoundIn(const ScannedText& text, const char* within) const {
+  if (within == nullptr) return false;
+  for (uint16_t pair : pairs_) {
+    if (!text.HasPair(pair)) return false;
+  }
+  return FindText(within, needle_) != nullptr;
 }
 
 const char* ScannedText::Folded() const {

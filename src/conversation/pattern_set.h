@@ -34,9 +34,6 @@ class ScannedText {
   bool HasPair(int pair) const {
     return (pairs_[static_cast<size_t>(pair) / 64] >> (pair % 64)) & 1;
   }
-  // False when `needle` cannot stand in the text because the text lacks a
-  // pair of adjacent bytes of it; true for a needle shorter than two.
-  bool MayHold(const char* needle) const;
   // The text with A-Z folded to a-z, or null when it is too long to be
   // folded here.
   const char* Folded() const;
@@ -62,6 +59,25 @@ class ScannedText {
   std::array<uint64_t, kMaskWords> candidates_{};
   mutable bool foldedYet_ = false;
   mutable char folded_[kFoldedCapacity];
+};
+
+// A text to look for in scanned texts as FindText looks for it, with the
+// pairs of adjacent bytes that any text holding it must have, worked out
+// once: most texts are passed over by those. The text must outlive this.
+class Needle {
+ public:
+  explicit Needle(const char* needle);
+
+  // FindText(within, needle) != nullptr, where `within` is `text` or a
+  // part of it that ends where it ends.
+  bool FoundIn(const ScannedText& text) const {
+    return FoundIn(text, text.bytes());
+  }
+  bool FoundIn(const ScannedText& text, const char* within) const;
+
+ private:
+  const char* needle_;
+  std::vector<uint16_t> pairs_;
 };
 
 // A fixed list of wildcard patterns asked together which is the first to

@@ -126,16 +126,15 @@ int FirstOf(const Group& group, const ScannedText& text) {
   return ResponderPatterns().FirstMatch(text, group.begin, group.end);
 }
 
-// FindText(text, needle) != nullptr for the scanned text, most often
-// answered by its letter pairs without searching.
-bool Holds(const ScannedText& text, const char* needle) {
-  return text.MayHold(needle) && FindText(text.bytes(), needle) != nullptr;
+template <size_t N>
+std::vector<Needle> Needles(const char* const (&texts)[N]) {
+  return {std::begin(texts), std::end(texts)};
 }
 
-template <size_t N>
-bool HoldsAny(const ScannedText& text, const char* const (&needles)[N]) {
-  for (const char* needle : needles) {
-    if (Holds(text, needle)) return true;
+bool HoldsAny(const ScannedText& text, const std::vector<Needle>& needles,
+              const char* within) {
+  for (const Needle& needle : needles) {
+    if (needle.FoundIn(text, within)) return true;
   }
   return false;
 }
@@ -152,11 +151,18 @@ int IsAbusive(const char* text) {
 
 int IsAbusive(const ScannedText& text) {
   if (FirstOf(kAbusive, text) >= 0) return 1;
-  if ((Holds(text, "you") || Holds(text, "lets")) &&
+  static const Needle you("you");
+  static const Needle lets("lets");
+  if ((you.FoundIn(text) || lets.FoundIn(text)) &&
       FirstOf(kCreatedWithBack, text) >= 0) {
     return 1;
   }
-  if (HoldsAny(text, kLewdRequests) && HoldsAny(text, kLewdWords)) return 1;
+  static const std::vector<Needle> requests = Needles(kLewdRequests);
+  static const std::vector<Needle> words = Needles(kLewdWords);
+  if (HoldsAny(text, requests, text.bytes()) &&
+      HoldsAny(text, words, text.bytes())) {
+    return 1;
+  }
   return 0;
 }
 
@@ -178,10 +184,8 @@ int IsQuestion(const ScannedText& scanned, const char* name) {
     if (text[0] == prefix[0] && HasPrefix(text, prefix)) return 1;
   }
   // The letter pairs of the whole line hold those of its rest.
-  for (const char* word : kQuestionWords) {
-    if (scanned.MayHold(word) && FindText(text, word) != nullptr) return 1;
-  }
-  return 0;
+  static const std::vector<Needle> words = Needles(kQuestionWords);
+  return HoldsAny(scanned, words, text) ? 1 : 0;
 }
 
 const char* TimeOfDayWord(Platform& platform) {

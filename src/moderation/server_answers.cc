@@ -70,6 +70,8 @@ void ChatBot::OnConnected() {
 
 void ChatBot::OnIdle() {
   ChatClient::OnIdle();
+  // Most turns of the receive loop find nothing waiting for an answer.
+  if (ownBans.empty() && requests.empty() && !pendingJoin) return;
   const int64_t now = platform.MonotonicSeconds();
   std::vector<std::string> untaken;
   std::erase_if(ownBans, [&](const OwnBan& ban) {
