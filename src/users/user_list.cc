@@ -158,11 +158,17 @@ bool UserList::IsPlainPattern(std::string_view name) {
 
 thread_local UserList::HashedName::Kept UserList::HashedName::kept_;
 
-UserList::HashedName::HashedName(std::string_view name) : previous_(kept_) {
-  kept_ = Kept{name.data(), name.size()};
+UserList::HashedName::HashedName(std::string_view name) {
+  kept_.data = name.data();
+  kept_.size = name.size();
+  kept_.hashed = false;
+  kept_.list = nullptr;
 }
 
-UserList::HashedName::~HashedName() { kept_ = previous_; }
+UserList::HashedName::~HashedName() {
+  kept_.data = nullptr;
+  kept_.list = nullptr;
+}
 
 uint64_t UserList::NameHash(std::string_view name) {
   HashedName::Kept& kept = HashedName::kept_;
@@ -211,6 +217,7 @@ void UserList::Reserve(size_t count) {
 }
 
 void UserList::Index(Position position, uint64_t hash) {
+  version_.Bump();
   const size_t mask = slots_.size() - 1;
   size_t i = Home(hash);
   while (slots_[i].hash != 0) i = (i + 1) & mask;
@@ -218,6 +225,7 @@ void UserList::Index(Position position, uint64_t hash) {
 }
 
 void UserList::Unindex(size_t slot) {
+  version_.Bump();
   // Backward-shift deletion: every later slot of the same run that may move
   // closer to its home moves into the gap, so no probe meets a hole early.
   const size_t mask = slots_.size() - 1;
@@ -246,8 +254,8 @@ void UserList::Reindex() {
 int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   // The name is stored cut, so it must be looked up cut as well.
   const std::string_view stored = name.substr(0, kMaxNameLength);
+  if (Find(stored) != nullptr) return 1;
   const uint64_t hash = NameHash(stored);
-  if (!slots_.empty() && slots_[SlotFor(stored, hash)].hash != 0) return 1;
   try {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);
@@ -288,8 +296,22 @@ int UserList::Remove(std::string_view name) {
 
 UserEntry* UserList::Find(std::string_view name) {
   if (slots_.empty()) return nullptr;
+  // The name of the event in hand is looked up in the same list again and
+  // again: the last lookup holds while the list is unchanged.
+  HashedName::Kept& kept = HashedName::kept_;
+  const bool isKept = name.data() == kept.data && name.size() == kept.size &&
+                      name.data() != nullptr;
+  if (isKept && kept.list == this && kept.version == version_.value) {
+    return kept.entry;
+  }
   const Slot& slot = slots_[SlotFor(name, NameHash(name))];
-  return slot.hash == 0 ? nullptr : &*slot.position;
+  UserEntry* const entry = slot.hash == 0 ? nullptr : &*slot.position;
+  if (isKept) {
+    kept.list = this;
+    kept.version = version_.value;
+    kept.entry = entry;
+  }
+  return entry;
 }
 
 const UserEntry* UserList::Find(std::string_view name) const {
@@ -372,6 +394,7 @@ const UserEntry* UserList::FindPattern(std::string_view name) const {
 
 void UserList::Clear() {
   Changed();
+  version_.Bump();
   nextOrder_ = 0;
   entries_.clear();
   std::vector<Slot, SlotAllocator<Slot>>().swap(slots_);

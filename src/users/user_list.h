@@ -31,9 +31,11 @@ class UserList {
   UserList& operator=(UserList&&) = default;
 
   // While one lives, lookups of exactly these bytes (the same place and
-  // length, which must not change meanwhile) in any list hash them once:
-  // for the name of the event in hand, which the handlers ask several lists
-  // about.
+  // length, which must not change meanwhile) in any list hash them once,
+  // and a lookup in a list that has not changed since the last one is not
+  // made again: for the name of the event in hand, which the handlers ask
+  // several lists about, some of them several times. A second one while
+  // one lives takes over; after it, lookups are made as without.
   class HashedName {
    public:
     explicit HashedName(std::string_view name);
@@ -48,9 +50,13 @@ class UserList {
       size_t size = 0;
       bool hashed = false;
       uint64_t hash = 0;
+      // The last lookup of the name: in which list, at which version of
+      // it, and what it found (null: not listed).
+      const UserList* list = nullptr;
+      uint64_t version = 0;
+      UserEntry* entry = nullptr;
     };
     static thread_local Kept kept_;
-    Kept previous_;
   };
 
   // Whether `name` as a pattern is a plain name: no wildcard, no quoting
@@ -152,6 +158,31 @@ class UserList {
   int shift_ = 64;
   // The order of the next entry added.
   uint32_t nextOrder_ = 0;
+  // A number that changes whenever an entry comes or goes, and that no
+  // other list has, so that a lookup kept for a HashedName stays good only
+  // while the list is as it was. A copy or a move of a list takes new
+  // numbers for both sides.
+  struct Version {
+    uint64_t value = Next();
+    Version() = default;
+    Version(const Version&) : value(Next()) {}
+    Version(Version&& other) noexcept : value(Next()) { other.value = Next(); }
+    Version& operator=(const Version&) {
+      value = Next();
+      return *this;
+    }
+    Version& operator=(Version&& other) noexcept {
+      value = Next();
+      other.value = Next();
+      return *this;
+    }
+    void Bump() { value = Next(); }
+    static uint64_t Next() {
+      static thread_local uint64_t last = 0;
+      return ++last;
+    }
+  };
+  Version version_;
   mutable std::vector<WildPattern> wild_;
   mutable bool wildCurrent_ = false;
 
