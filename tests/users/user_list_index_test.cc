@@ -266,5 +266,34 @@ TEST(UserListIndexTest, ANameHashedOnceFindsWhatAnyLookupFinds) {
   EXPECT_EQ(Found(seen, name), "Ann");
 }
 
+// The last lookup of a hashed name is kept only while its list is as it
+// was: adds, removes, clearing, copies and moves all end it.
+TEST(UserListIndexTest, AKeptLookupEndsWhenTheListChanges) {
+  FakePlatform clock;
+  UserList list(clock);
+  list.Add("bob", 0, 50);
+  const std::string name = "Eve";
+  const UserList::HashedName hashed(name);
+  EXPECT_EQ(Found(list, name), "");
+  EXPECT_EQ(list.Add(name, 0, 50), 1);
+  EXPECT_EQ(Found(list, name), "Eve");
+  EXPECT_EQ(list.Remove(name), 1);
+  EXPECT_EQ(Found(list, name), "");
+  EXPECT_EQ(list.Add(name, 0, 50), 1);
+  EXPECT_EQ(Found(list, name), "Eve");
+  UserList copy(list);
+  EXPECT_EQ(copy.Remove(name), 1);
+  EXPECT_EQ(Found(copy, name), "");
+  EXPECT_EQ(Found(list, name), "Eve");
+  UserList moved(std::move(list));
+  EXPECT_EQ(Found(moved, name), "Eve");
+  EXPECT_EQ(Found(list, name), "");
+  list = std::move(moved);
+  EXPECT_EQ(Found(moved, name), "");
+  EXPECT_EQ(Found(list, name), "Eve");
+  list.Clear();
+  EXPECT_EQ(Found(list, name), "");
+}
+
 }  // namespace
 }  // namespace vex
