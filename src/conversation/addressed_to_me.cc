@@ -46,9 +46,11 @@ __attribute__((noinline)) void FoldAgain(const std::string& name,
   folded = FoldedNeedle(LowerCopy(name.c_str()));
 }
 
-// NamesEqual, most pairs told apart by their first letters here.
+// NamesEqual of the two: most pairs are told apart by their first letters,
+// and names equal as wholes need no look for a NUL in them.
 bool SameName(const std::string& a, const std::string& b) {
-  return FoldAscii(a[0]) == FoldAscii(b[0]) && NamesEqual(a.c_str(), b.c_str());
+  if (FoldAscii(a[0]) != FoldAscii(b[0])) return false;
+  return EqualFoldingAscii(a, b) || NamesEqual(a.c_str(), b.c_str());
 }
 
 bool IsOneOf(std::string_view word,
@@ -103,7 +105,7 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   const bool mentionsMe = FindText(text.c_str(), me.c_str()) != nullptr;
   // Every test below can only answer 0, and without a mention or the last
   // speaker the answer is 0 anyway: most channel talk needs no lookup.
-  if (!mentionsMe && !NamesEqual(lastSpeaker.c_str(), speaker.c_str())) {
+  if (!mentionsMe && !SameName(lastSpeaker, speaker)) {
     return 0;
   }
   const bool lastIsPresent = roster.Find(last) != nullptr;
@@ -121,7 +123,7 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   if (lastIsPresent) return 0;
   if (mentionsMe) return 1;
   // The user the bot talked with last keeps its attention.
-  return NamesEqual(lastSpeaker.c_str(), speaker.c_str());
+  return SameName(lastSpeaker, speaker);
 }
 
 }  // namespace vex

@@ -99,18 +99,15 @@ void ScannedText::Read(OnPair onPair) {
   // byte that is no letter, as if one stood before it.
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text_);
   int previous = kNotALetter;
-  bool capital = false;
   for (; *t != '\0'; ++t) {
     const int letter = kLetterIndex[*t];
     const int pair = previous * kLetters + letter;
     pairs_[static_cast<size_t>(pair) / 64] |= uint64_t{1} << (pair % 64);
     onPair(pair);
-    capital |= static_cast<unsigned char>(*t - 'A') < 26;
     previous = letter;
   }
   length_ =
       static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text_));
-  hasCapital_ = capital;
 }
 
 ScannedText::ScannedText(const char* text) : text_(text) {
@@ -153,13 +150,23 @@ bool Needle::FoundIn(const ScannedText& text, const char* within) const {
 }
 
 const char* ScannedText::Folded() const {
-  if (!hasCapital_) return text_;
-  if (length_ >= kFoldedCapacity) return nullptr;
   if (!foldedYet_) {
-    for (size_t i = 0; i <= length_; ++i) folded_[i] = FoldAscii(text_[i]);
     foldedYet_ = true;
+    foldedText_ = text_;
+    // Most texts come folded already.
+    const char* const end = text_ + length_;
+    const char* capital = text_;
+    while (capital < end && (*capital < 'A' || *capital > 'Z')) ++capital;
+    if (capital < end) {
+      if (length_ >= kFoldedCapacity) {
+        foldedText_ = nullptr;
+      } else {
+        for (size_t i = 0; i <= length_; ++i) folded_[i] = FoldAscii(text_[i]);
+        foldedText_ = folded_;
+      }
+    }
   }
-  return folded_;
+  return foldedText_;
 }
 
 PatternSet::PatternSet(std::vector<const char*> patterns) {

@@ -51,13 +51,13 @@ class ScannedText {
 
   const char* text_;
   size_t length_ = 0;
-  bool hasCapital_ = false;
   std::array<uint64_t, (kLetterPairs + 63) / 64> pairs_{};
   // The set that candidates_ is for, and a bit for each of its patterns
   // that the text's letter pairs leave possible.
   const PatternSet* set_ = nullptr;
   std::array<uint64_t, kMaskWords> candidates_{};
   mutable bool foldedYet_ = false;
+  mutable const char* foldedText_ = nullptr;
   mutable char folded_[kFoldedCapacity];
 };
 

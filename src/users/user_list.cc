@@ -17,19 +17,6 @@ namespace vex {
 
 namespace {
 
-// Eight bytes at once with A-Z turned into a-z and every other byte kept.
-uint64_t FoldEight(uint64_t bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  const uint64_t low = bytes & ~kHighBits;
-  // The high bit of each byte: its low seven bits are >= 'A', resp. > 'Z'.
-  const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-  const uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
-  // A letter is a byte below 0x80 between the two.
-  const uint64_t upper = atLeastA & ~aboveZ & ~bytes & kHighBits;
-  return bytes | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
-}
-
 uint64_t Mix(uint64_t hash, uint64_t word) {
   hash ^= word;
   hash *= 0x9FB21C651E98DF25u;
@@ -68,33 +55,9 @@ void ForEachWord(std::string_view name, Step step) {
   }
 }
 
-// Whether two words are equal with A-Z folded; most often they are equal
-// as they are.
-bool SameWord(uint64_t a, uint64_t b) {
-  return a == b || FoldEight(a) == FoldEight(b);
-}
-
-// Equal with A-Z folded, as EqualFoldingAscii, a word at a time; the last
-// word of each overlaps the one before.
+// Equal with A-Z folded.
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const size_t n = a.size();
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      if (!SameWord(Load8(p + at), Load8(q + at))) return false;
-    }
-    return SameWord(Load8(p + n - 8), Load8(q + n - 8));
-  }
-  if (n >= 4) {
-    return SameWord(Load4(p) | (Load4(p + n - 4) << 32),
-                    Load4(q) | (Load4(q + n - 4) << 32));
-  }
-  for (size_t at = 0; at < n; ++at) {
-    if (FoldAscii(p[at]) != FoldAscii(q[at])) return false;
-  }
-  return true;
+  return EqualFoldingAscii(a, b);
 }
 
 }  // namespace
