@@ -1,5 +1,6 @@
 #include "core/chat_client.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/format.h"
@@ -14,6 +15,9 @@ constexpr int kRetryPauseSeconds = 5;
 // A connection shorter than this is treated like a failed attempt, so that
 // a server that accepts and closes at once cannot drive a tight loop.
 constexpr int64_t kShortestHealthyConnection = 5;
+// After a refused or unconfirmed login: a minute, doubling to half an hour.
+constexpr int kFirstLoginRetryPause = 60;
+constexpr int kLongestLoginRetryPause = 30 * 60;
 
 bool IsDottedAddress(const std::string& server) {
   for (char c : server) {
@@ -35,6 +39,7 @@ ChatClient::~ChatClient() {
 }
 
 int ChatClient::Connect() {
+  ReportDroppedLines();
   outputQueue.Clear();
   uint32_t address = 0;
   if (IsDottedAddress(server)) {
@@ -46,6 +51,16 @@ int ChatClient::Connect() {
   if (sock == -1) return 0;
   if (platform.ConnectSocket(sock, address, port) == 0) {
     connectedAt = platform.MonotonicSeconds();
+    // A new session: nothing confirmed, nothing counted against the
+    // server's flood limit yet.
+    loginConfirmed = false;
+    loginSentAt = -1;
+    loginLineId = 0;
+    loginTranscript.clear();
+    sessionEnd = SessionEnd::kConnectionLost;
+    quotaLedger.Clear();
+    HomeReached();
+    OnConnected();
     return 1;
   }
   platform.CloseSocket(sock);
@@ -54,10 +69,12 @@ int ChatClient::Connect() {
 }
 
 int ChatClient::Logon() {
-  std::string line = Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(),
-                            password.c_str());
+  std::string line =
+      Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(), password.c_str());
   // The log entry ends after the user name: the password never reaches it.
-  QueueOrSend(std::move(line), 2 + userName.size());
+  // The server counts no login against its flood limit.
+  loginLineId = QueueOrSend(std::move(line), 2 + userName.size(), false);
+  loginSentAt = SentAtOf(loginLineId);
   return 1;
 }
 
@@ -72,8 +89,10 @@ int ChatClient::ConnectAndJoin() {
   Log("Attempting to connect...");
   for (int attempt = 0; attempt < kAttemptsPerSeries; ++attempt) {
     if (Connect()) {
+      // The home channel is joined once the server confirms the login: a
+      // server that refuses it reads whatever comes next as an account
+      // name.
       Logon();
-      Send("/join %s\r\n", homeChannel.c_str());
       return 1;
     }
     Log("Connect() failed.");
@@ -93,10 +112,32 @@ void ChatClient::RunConnectionCycle() {
   const bool connected = sock != -1;
   RunSession();
   Disconnect();
-  if (connected &&
-      platform.MonotonicSeconds() - connectedAt < kShortestHealthyConnection) {
+  if (!connected) return;
+  if (sessionEnd != SessionEnd::kConnectionLost) {
+    // The same account and password will fail the same way: wait longer
+    // each time, so that a bad password or a stale session does not turn
+    // into a login storm.
+    loginRetryPause = loginRetryPause == 0 ? kFirstLoginRetryPause
+                                           : std::min(loginRetryPause * 2,
+                                                      kLongestLoginRetryPause);
+    Log("Waiting %d seconds before the next login attempt.", loginRetryPause);
+    SleepSeconds(loginRetryPause);
+    return;
+  }
+  if (platform.MonotonicSeconds() - connectedAt < kShortestHealthyConnection) {
     SleepSeconds(kRetryPauseSeconds);
   }
 }
+
+void ChatClient::NoteLineSent(uint64_t id) {
+  lastSentLineId = id;
+  lastSentAt = platform.MonotonicSeconds();
+  if (id != 0 && id == loginLineId) loginSentAt = lastSentAt;
+  OnLineSent(id);
+}
+
+void ChatClient::OnLineSent(uint64_t) {}
+
+void ChatClient::OnConnected() {}
 
 }  // namespace vex

@@ -1,8 +1,10 @@
 #include "platform/posix_platform.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -19,6 +21,17 @@ namespace {
 // A peer that stops reading must not hang the bot for ever: a line that
 // cannot be written within this time ends the connection.
 constexpr int kSendTimeoutSeconds = 30;
+
+// The server never speaks to an idle client and never drops one, so only
+// TCP itself can tell a dead link: probe after a minute of silence, every
+// 20 seconds, and give up after 5 unanswered probes (160 seconds in all).
+// Unacknowledged data gives up after the same time.
+constexpr int kKeepAliveIdleSeconds = 60;
+constexpr int kKeepAliveIntervalSeconds = 20;
+constexpr int kKeepAliveProbes = 5;
+constexpr unsigned kUnacknowledgedMilliseconds =
+    1000u *
+    (kKeepAliveIdleSeconds + kKeepAliveIntervalSeconds * kKeepAliveProbes);
 
 }  // namespace
 
@@ -62,6 +75,16 @@ int PosixPlatform::OpenSocket() {
   timeval timeout{};
   timeout.tv_sec = kSendTimeoutSeconds;
   setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(sock, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds,
+             sizeof kKeepAliveIdleSeconds);
+  setsockopt(sock, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds,
+             sizeof kKeepAliveIntervalSeconds);
+  setsockopt(sock, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes,
+             sizeof kKeepAliveProbes);
+  setsockopt(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMilliseconds,
+             sizeof kUnacknowledgedMilliseconds);
   return sock;
 }
 
@@ -129,6 +152,8 @@ long PosixPlatform::Receive(int sock, char* buffer, size_t capacity) {
 }
 
 void PosixPlatform::CloseSocket(int sock) { close(sock); }
+
+void PosixPlatform::ReleaseFreeMemory() { malloc_trim(0); }
 
 void PosixPlatform::SleepSeconds(int seconds) {
   timespec rest{};

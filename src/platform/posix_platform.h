@@ -19,6 +19,7 @@ class PosixPlatform : public Platform {
   long Receive(int sock, char* buffer, size_t capacity) override;
   void CloseSocket(int sock) override;
   void SleepSeconds(int seconds) override;
+  void ReleaseFreeMemory() override;
   int64_t MonotonicSeconds() override;
   int64_t WallSeconds() override;
   std::tm LocalTime(int64_t wallSeconds) override;

@@ -28,17 +28,21 @@ class ConnectionTest : public ClientTest {
     client.homeChannel = "Main Hall";
   }
 
-  // A connection that the server holds open for `seconds` and then closes.
+  // A connection on which the server confirms the login, holds the
+  // connection open for `seconds` and then closes it.
   static std::vector<Step> OpenFor(int seconds) {
-    std::vector<Step> steps(static_cast<size_t>(seconds), Idle());
+    std::vector<Step> steps = {Bytes("2010 NAME robo\r\n")};
+    steps.insert(steps.end(), static_cast<size_t>(seconds), Idle());
     steps.push_back(End());
     return steps;
   }
 };
 
-TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannel) {
+TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannelOnceTheServerConfirms) {
   FakeConnection& server = platform.AddConnection();
   EXPECT_EQ(client.ConnectAndJoin(), 1);
+  EXPECT_EQ(server.sent, "\x03\x04robo\r\nPa55word\r\n");
+  client.DispatchEvent("2010 NAME robo\r");
   EXPECT_EQ(server.sent,
             "\x03\x04robo\r\nPa55word\r\n"
             "/join Main Hall\r\n");
@@ -54,6 +58,7 @@ TEST_F(ConnectionTest, ANewHomeChannelIsJoinedAtTheNextLogin) {
   EXPECT_TRUE(platform.AllSent().empty());
   FakeConnection& server = platform.AddConnection();
   client.ConnectAndJoin();
+  client.DispatchEvent("2010 NAME robo");
   EXPECT_TRUE(server.sent.ends_with("/join Back Room\r\n"));
   client.SetHomeChannel(std::string(200, 'c'));
   EXPECT_EQ(client.homeChannel, std::string(127, 'c'));
@@ -156,7 +161,7 @@ TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
   EXPECT_EQ(LogMessages(),
             (Lines{"Attempting to connect...", "Connect() failed.",
                    "Connect() failed.", "Connect() failed.",
-                   "SendNow(): \x03\x04robo", "SendNow(): /join Main Hall"}));
+                   "SendNow(): \x03\x04robo"}));
 }
 
 TEST_F(ConnectionTest, ReconnectsAtOnceAfterALongConnection) {

@@ -263,6 +263,7 @@ TEST_F(OutputTest, LinesQueuedWhenAConnectionEndsAreNeverSent) {
   platform.Advance(100);
   vex::testing::FakeConnection& next = platform.AddConnection();
   ASSERT_EQ(client.ConnectAndJoin(), 1);
+  client.DispatchEvent("2010 NAME robo");
   for (int second = 0; second < 10; ++second) {
     platform.Advance(1);
     client.FlushQueue();
