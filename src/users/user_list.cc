@@ -182,11 +182,15 @@ void UserList::SetLimit(size_t limit, KeepTest keep) {
 int UserList::Touch(std::string_view name) {
   UserEntry* entry = Find(name);
   if (entry == nullptr) return 0;
+  MarkSeen(entry);
+  return 1;
+}
+
+void UserList::MarkSeen(UserEntry* entry) {
   if (entry != seen_.newest) {
     Unlink(entry);
     LinkAsNewest(entry);
   }
-  return 1;
 }
 
 void UserList::DropOverLimit(const UserEntry* added) {
@@ -278,7 +282,14 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   // The name is stored cut, so it must be looked up cut as well.
   const std::string_view stored = name.substr(0, kMaxNameLength);
   const uint64_t hash = NameHash(stored);
-  if (!slots_.empty() && slots_[SlotFor(stored, hash)].hash != 0) return 1;
+  if (!slots_.empty()) {
+    const Slot& slot = slots_[SlotFor(stored, hash)];
+    if (slot.hash != 0) {
+      // On a list with a limit every Add of a listed name is a sighting.
+      if (limit_ != 0) MarkSeen(&*slot.position);
+      return 1;
+    }
+  }
   try {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);

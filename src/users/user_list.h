@@ -52,8 +52,8 @@ class UserList {
   // The entry seen longest ago; follow `seenNewer` for the others.
   const UserEntry* LeastRecentlySeen() const { return seen_.oldest; }
 
-  // 1 when added or already listed (then nothing changes); 0 when out of
-  // memory.
+  // 1 when added or already listed (then nothing changes, but on a list
+  // with a limit the entry counts as seen now); 0 when out of memory.
   int Add(std::string_view name, int32_t flags, int32_t level);
   int Remove(std::string_view name);
   UserEntry* Find(std::string_view name);
@@ -134,6 +134,8 @@ class UserList {
   void Unlink(UserEntry* entry);
   // Rebuilds the order of last sight of a copy in the order of `other`.
   void CopySeenOrder(const UserList& other);
+  // Makes a listed entry the one seen last.
+  void MarkSeen(UserEntry* entry);
   // Drops entries seen longest ago while over the limit (see SetLimit).
   void DropOverLimit(const UserEntry* added);
 
