@@ -18,6 +18,10 @@ struct UserEntry {
   int validated = 0;
   int squelched = 0;
   int greeted = 0;
+  // Neighbours in the list's order of last sight (UserList::Touch), kept
+  // by the list that holds the entry.
+  UserEntry* seenNewer = nullptr;
+  UserEntry* seenOlder = nullptr;
 };
 
 }  // namespace vex

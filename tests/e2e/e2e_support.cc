@@ -322,7 +322,7 @@ bool BotProcess::FileExists(const std::string& name) const {
   return std::filesystem::exists(workDir_ / name);
 }
 
-bool BotProcess::Start() {
+bool BotProcess::Start(const std::vector<std::string>& launcher) {
   if (root_.empty()) return false;
   Kill();
   // Everything the child needs is prepared before fork: between fork and
@@ -330,7 +330,11 @@ bool BotProcess::Start() {
   const std::string work = workDir_.string();
   const std::string out = (root_ / "stdout").string();
   const std::string err = (root_ / "stderr").string();
-  const char* binary = VEX_BINARY;
+  std::vector<std::string> words = launcher;
+  words.push_back(VEX_BINARY);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
     error_ = ErrnoText("fork");
@@ -348,7 +352,7 @@ bool BotProcess::Start() {
         dup2(errFd, STDERR_FILENO) < 0) {
       _exit(127);
     }
-    execl(binary, binary, static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   pid_ = pid;

@@ -20,6 +20,9 @@
 //   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
 //   127.0.0.30 to 127.0.0.39: the bot against vex-sandbox, which behaves as
 //               a real server does (tests/e2e/real_server_e2e_test.cc)
+//   10.213.N.1  DeadLinkTest (tests/fault/dead_link_test.cc): the server on
+//               one end of a virtual link, the bot in a network namespace of
+//               its own on the other; N is derived from the test's pid
 //   127.0.0.50  DemoE2eTest (tests/CMakeLists.txt runs demo/run-demo.sh)
 //   127.0.0.100 to 127.0.0.149: the fault-injection tests in tests/fault/
 //   127.0.0.100 FaultTable/FaultTableTest.*/no_listener
@@ -154,9 +157,11 @@ class BotProcess {
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
 
-  // Starts the binary in the working directory, with fresh capture files.
-  // False (with the reason in error()) when it could not be started.
-  [[nodiscard]] bool Start();
+  // Starts the binary in the working directory, with fresh capture files,
+  // behind `launcher` (a command that runs the rest of its arguments, such
+  // as {"ip", "netns", "exec", "name"}) when one is given. False (with the
+  // reason in error()) when it could not be started.
+  [[nodiscard]] bool Start(const std::vector<std::string>& launcher = {});
   // SIGKILL and reap; nothing when it is not running.
   void Kill();
   // Waits for the process to end by itself; its wait status on success.
