@@ -70,12 +70,12 @@ void ChatBot::OnConnected() {
 
 void ChatBot::OnIdle() {
   ChatClient::OnIdle();
-  // Most turns of the receive loop find nothing waiting for an answer.
-  if (ownBans.empty() && requests.empty() && !pendingJoin) return;
   const int64_t now = platform.MonotonicSeconds();
   std::vector<std::string> notes;
   validationGuard.Flush(now, &notes);
   for (const std::string& note : notes) Log("%s", note.c_str());
+  // Most turns of the receive loop find nothing else waiting for an answer.
+  if (ownBans.empty() && requests.empty() && !pendingJoin) return;
   std::vector<std::string> untaken;
   std::erase_if(ownBans, [&](const OwnBan& ban) {
     if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;
