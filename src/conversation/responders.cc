@@ -232,7 +232,7 @@ int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
         break;
     }
     if (HasOperatorRights()) {
-      Send("/ban %s\r\n", speaker.c_str());
+      BanOnOwn(speaker);
     } else {
       Reply(whispered, speaker, "%s squelched.\r\n", speaker.c_str());
       seenList.SetSquelched(speaker);

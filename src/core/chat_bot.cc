@@ -50,6 +50,8 @@ int ChatBot::Setup(const char* configPath) {
   return 1;
 }
 
-int ChatBot::HasOperatorRights() const { return roster.HasOps(uniqueName); }
+int ChatBot::HasOperatorRights() const {
+  return roster.HasOps(uniqueName, opFlags);
+}
 
 }  // namespace vex

@@ -2,8 +2,11 @@
 #define VEX_CORE_CHAT_BOT_H_
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/chat_client.h"
 #include "users/user_list.h"
@@ -73,8 +76,9 @@ class ChatBot : public ChatClient {
   int OnError(const std::string& name, int32_t flags,
               std::string& text) override;
 
-  // --- Responders --------------------------------------------------------------
-  // Each gets the normalised line; 1 when it handled the line.
+  // --- Responders
+  // -------------------------------------------------------------- Each gets
+  // the normalised line; 1 when it handled the line.
   int RespondEmpty(const std::string& speaker, const std::string& text,
                    int whispered);
   int RespondAbuse(const std::string& speaker, const std::string& text,
@@ -89,15 +93,65 @@ class ChatBot : public ChatClient {
   // 1 when the bot holds operator rights in its channel.
   int HasOperatorRights() const;
 
-  // --- State -------------------------------------------------------------------
+  // --- What the bot expects of the server's answers ----------------------
+  // Bans `name` on the bot's own account (ban on sight, abuse); when the
+  // user is still in the channel 5 seconds after the ban left, the server
+  // did not take it, and the bot kicks him instead, once.
+  void BanOnOwn(const std::string& name);
+  // The line of the last Send was a slash command for `requester`: an error
+  // the server sends back for it goes to him.
+  void TrackRequest(const std::string& requester);
+  // The join command to `channelName` for `requester`: the channel becomes
+  // the home channel only once the server puts the bot there.
+  void ExpectJoin(const std::string& channelName, const std::string& requester);
+  void OnLineSent(uint64_t id) override;
+  void OnConnected() override;
+  void OnIdle() override;
+  int OnChannel(const std::string& name, int32_t flags,
+                std::string& text) override;
+
+  // --- State
+  // -------------------------------------------------------------------
   CommandTable& commands;
   int chatterFlag = 1;
   UserList seenList;
   UserList accessList;
   std::string accessPassword;
   std::string userListPath;
+  // The flag bits that mean operator rights (the `opflags` setting).
+  int32_t opFlags = 6;
+  // The most names the seen list keeps (the `seenlimit` setting).
+  size_t seenLimit = 100'000;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
+
+  struct OwnBan {
+    std::string name;
+    uint64_t lineId = 0;
+    int64_t sentAt = -1;  // monotonic seconds; -1 while the line waits
+  };
+  struct Request {
+    std::string requester;
+    uint64_t lineId = 0;
+    int64_t sentAt = -1;
+    bool answered = false;
+  };
+  struct PendingJoin {
+    std::string channel;
+    std::string requester;
+    uint64_t lineId = 0;
+    int64_t sentAt = -1;
+  };
+  std::vector<OwnBan> ownBans;
+  std::deque<Request> requests;
+  std::optional<PendingJoin> pendingJoin;
+
+ private:
+  // The server answered the pending join with a refusal or another
+  // channel: the home channel stays, and the requester hears so.
+  void JoinRefused();
+  // An error line of the server: to the user whose command it answers.
+  void RelayRefusal(const std::string& text);
 };
 
 // The first word of a configuration value, at most 127 characters.

@@ -1,5 +1,6 @@
 #include "core/chat_client.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/format.h"
@@ -14,6 +15,15 @@ constexpr int kRetryPauseSeconds = 5;
 // A connection shorter than this is treated like a failed attempt, so that
 // a server that accepts and closes at once cannot drive a tight loop.
 constexpr int64_t kShortestHealthyConnection = 5;
+// After a refused or unconfirmed login: a minute, doubling to half an hour.
+constexpr int kFirstLoginRetryPause = 60;
+constexpr int kLongestLoginRetryPause = 30 * 60;
+
+// A network-order IPv4 address as four decimal numbers.
+std::string AddressText(uint32_t address) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
+  return Format("%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+}
 
 bool IsDottedAddress(const std::string& server) {
   for (char c : server) {
@@ -35,29 +45,56 @@ ChatClient::~ChatClient() {
 }
 
 int ChatClient::Connect() {
+  ReportDroppedLines();
   outputQueue.Clear();
   uint32_t address = 0;
   if (IsDottedAddress(server)) {
     address = platform.DottedAddress(server);
   } else if (!platform.LookupHost(server, &address)) {
+    connectFailure = Format("Cannot find the server \"%s\": %s%s",
+                            server.c_str(), platform.FailureReason().c_str(),
+                            server.find(':') != std::string::npos
+                                ? " (the port is always 6112: give the host "
+                                  "name alone)"
+                                : "");
     return 0;
   }
   sock = platform.OpenSocket();
-  if (sock == -1) return 0;
+  if (sock == -1) {
+    connectFailure = Format("Cannot open a socket: %s",
+                            platform.FailureReason().c_str());
+    return 0;
+  }
   if (platform.ConnectSocket(sock, address, port) == 0) {
     connectedAt = platform.MonotonicSeconds();
+    // A new session: nothing confirmed, nothing counted against the
+    // server's flood limit yet.
+    loginConfirmed = false;
+    loginSentAt = -1;
+    loginLineId = 0;
+    loginTranscript.clear();
+    sessionEnd = SessionEnd::kConnectionLost;
+    quotaLedger.Clear();
+    HomeReached();
+    OnConnected();
     return 1;
   }
+  connectFailure = Format("Cannot connect to %s port %u: %s",
+                          AddressText(address).c_str(),
+                          static_cast<unsigned>(port),
+                          platform.FailureReason().c_str());
   platform.CloseSocket(sock);
   sock = -1;
   return 0;
 }
 
 int ChatClient::Logon() {
-  std::string line = Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(),
-                            password.c_str());
+  std::string line =
+      Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(), password.c_str());
   // The log entry ends after the user name: the password never reaches it.
-  QueueOrSend(std::move(line), 2 + userName.size());
+  // The server counts no login against its flood limit.
+  loginLineId = QueueOrSend(std::move(line), 2 + userName.size(), false);
+  loginSentAt = SentAtOf(loginLineId);
   return 1;
 }
 
@@ -72,11 +109,14 @@ int ChatClient::ConnectAndJoin() {
   Log("Attempting to connect...");
   for (int attempt = 0; attempt < kAttemptsPerSeries; ++attempt) {
     if (Connect()) {
+      // The home channel is joined once the server confirms the login: a
+      // server that refuses it reads whatever comes next as an account
+      // name.
       Logon();
-      Send("/join %s\r\n", homeChannel.c_str());
       return 1;
     }
     Log("Connect() failed.");
+    Log("%s", connectFailure.c_str());
     SleepSeconds(kRetryPauseSeconds);
   }
   return 0;
@@ -93,10 +133,32 @@ void ChatClient::RunConnectionCycle() {
   const bool connected = sock != -1;
   RunSession();
   Disconnect();
-  if (connected &&
-      platform.MonotonicSeconds() - connectedAt < kShortestHealthyConnection) {
+  if (!connected) return;
+  if (sessionEnd != SessionEnd::kConnectionLost) {
+    // The same account and password will fail the same way: wait longer
+    // each time, so that a bad password or a stale session does not turn
+    // into a login storm.
+    loginRetryPause = loginRetryPause == 0 ? kFirstLoginRetryPause
+                                           : std::min(loginRetryPause * 2,
+                                                      kLongestLoginRetryPause);
+    Log("Waiting %d seconds before the next login attempt.", loginRetryPause);
+    SleepSeconds(loginRetryPause);
+    return;
+  }
+  if (platform.MonotonicSeconds() - connectedAt < kShortestHealthyConnection) {
     SleepSeconds(kRetryPauseSeconds);
   }
 }
+
+void ChatClient::NoteLineSent(uint64_t id) {
+  lastSentLineId = id;
+  lastSentAt = platform.MonotonicSeconds();
+  if (id != 0 && id == loginLineId) loginSentAt = lastSentAt;
+  OnLineSent(id);
+}
+
+void ChatClient::OnLineSent(uint64_t) {}
+
+void ChatClient::OnConnected() {}
 
 }  // namespace vex

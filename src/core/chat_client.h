@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/chat_event.h"
 #include "core/output_queue.h"
+#include "core/server_quota.h"
 #include "platform/platform.h"
 #include "users/user_list.h"
 
@@ -34,13 +36,15 @@ class ChatClient {
   int Connect();
   int Logon();
   void Disconnect();
-  // Up to 10 attempts 5 seconds apart; 1 once connected and joined.
+  // Up to 10 attempts 5 seconds apart; 1 once connected and the login line
+  // issued. The home channel is joined once the server confirms the login.
   int ConnectAndJoin();
   void SleepSeconds(int seconds);
   void SetHomeChannel(std::string_view channelName);
   // One turn of the main loop: connect and join, serve the connection until
   // it fails, close it. A connection that lasted less than 5 seconds is
-  // followed by the same pause as a failed attempt.
+  // followed by the same pause as a failed attempt; a refused or
+  // unconfirmed login by a longer one that doubles while logins fail.
   void RunConnectionCycle();
 
   // --- Paced output ------------------------------------------------------
@@ -49,9 +53,13 @@ class ChatClient {
   // bytes.
   int SendNow(const std::string& line, size_t loggable = std::string::npos);
   int Send(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  int Reply(int whispered, const std::string& speaker, const char* format,
-            ...) __attribute__((format(printf, 4, 5)));
+  int Reply(int whispered, const std::string& speaker, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
   void FlushQueue();
+  // Called whenever a line has gone out on the socket, with its id.
+  virtual void OnLineSent(uint64_t id);
+  // Called when a new connection has been made, before the login.
+  virtual void OnConnected();
 
   // --- Receive loop and events -------------------------------------------
   int RunSession();
@@ -89,8 +97,7 @@ class ChatClient {
                                std::string& text);
   virtual int OnChannelRestricted(const std::string& name, int32_t flags,
                                   std::string& text);
-  virtual int OnInfo(const std::string& name, int32_t flags,
-                     std::string& text);
+  virtual int OnInfo(const std::string& name, int32_t flags, std::string& text);
   virtual int OnError(const std::string& name, int32_t flags,
                       std::string& text);
   virtual int OnUniqueName(const std::string& name, int32_t flags,
@@ -101,6 +108,22 @@ class ChatClient {
   int IsAddressedToMe(const std::string& speaker, const std::string& text);
   // Removes the first occurrence of the lower-case own name.
   std::string& RemoveOwnName(std::string& text);
+
+  // --- Login and home channel --------------------------------------------
+  // How long the server has to confirm a login, and how long the bot waits
+  // before it looks whether it reached its home channel.
+  static constexpr int kLoginConfirmationSeconds = 30;
+  static constexpr int kHomeCheckDelaySeconds = 5;
+  // How a session ended, for the pause before the next connection.
+  enum class SessionEnd { kConnectionLost, kLoginRefused, kLoginUnconfirmed };
+  // True while the bot is in its home channel (letter case aside).
+  bool InHomeChannel() const;
+  // Looks whether the bot is home `delaySeconds` from now, and asks the
+  // server to take it there if not; an earlier look already due stays.
+  void ScheduleHomeCheck(int delaySeconds);
+  // Sends the bot home when a look is due and the bot is not there; the
+  // receive loop calls it after every wait.
+  void KeepHome();
 
   // --- State -------------------------------------------------------------
   struct LogCloser {
@@ -124,11 +147,73 @@ class ChatClient {
   OutputQueue outputQueue;
   // When the current connection was made, in monotonic seconds.
   int64_t connectedAt = 0;
+  // Why the last connection attempt failed: the address and the reason.
+  std::string connectFailure;
+
+  // The server's flood limit, when one is configured, and what was sent
+  // lately against it.
+  ServerQuota quota;
+  QuotaLedger quotaLedger;
+  // The id of the line that the last Send or Reply made, or found waiting
+  // unchanged in the queue; 0 when it was dropped.
+  uint64_t lastLineId = 0;
+  // The line that left last, and when (monotonic seconds).
+  uint64_t lastSentLineId = 0;
+  int64_t lastSentAt = -1;
+  // When the line `id` left: -1 while it waits (or unless it left last).
+  int64_t SentAtOf(uint64_t id) const {
+    return id != 0 && id == lastSentLineId ? lastSentAt : -1;
+  }
+
+  // Per connection: whether the server has confirmed the login (its 2010
+  // line), when the login line left, and the last few lines without a
+  // leading digit it sent before confirming.
+  bool loginConfirmed = false;
+  int64_t loginSentAt = -1;
+  uint64_t loginLineId = 0;
+  std::deque<std::string> loginTranscript;
+  SessionEnd sessionEnd = SessionEnd::kConnectionLost;
+  // The pause after the next refused or unconfirmed login, in seconds.
+  int loginRetryPause = 0;
+
+  // Keeping to the home channel: when to look next (0: no look due), the
+  // pause after the next try to return, and how many tries were made.
+  int64_t homeCheckAt = 0;
+  int homeRetryPause = 0;
+  int homeTries = 0;
 
  private:
-  // Sends the line now or queues it; `loggable` limits its log entry.
-  void QueueOrSend(std::string line, size_t loggable = std::string::npos);
+  // Sends the line now or queues it; `loggable` limits its log entry, and
+  // only a `counted` line weighs on the server's quota (the login does
+  // not). Returns the line's id, or 0 when it was dropped.
+  uint64_t QueueOrSend(std::string line, size_t loggable = std::string::npos,
+                       bool counted = true);
+  bool MayLeave(int weight, int length);
+  void Transmit(const std::string& line, size_t loggable, int weight,
+                uint64_t id);
+  void NoteLineSent(uint64_t id);
+  void ReportDroppedLines();
+  // The server's 2010 line: the login holds, so the home channel is next.
+  void ConfirmLogin();
+  // A line without a leading digit before the login was confirmed; false
+  // when it refuses the login.
+  bool NoteLoginLine(std::string_view line);
+  // True, after logging why, when the login line left long enough ago and
+  // the server has not confirmed it; `unfinishedLine` is what it sent after
+  // its last line end (a prompt).
+  bool LoginTimedOut(std::string_view unfinishedLine);
+  // A server line fit to quote in the log: one line, cut short, the
+  // password masked.
+  std::string QuotableServerText(std::string_view text) const;
+  void HomeReached();
+
+  uint64_t lineIds_ = 0;
+  long long droppedLines_ = 0;
 };
+
+// True when two channel names are the same, letter case and trailing
+// blanks aside; an empty name is no channel.
+bool SameChannel(std::string_view a, std::string_view b);
 
 // Cuts a formatted line to the longest outgoing line, keeping the line end
 // that its format ends in.

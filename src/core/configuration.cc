@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,63 @@ bool SplitLine(const char* line, std::string* key, std::string* value) {
   return true;
 }
 
+// A whole number in decimal, or in hexadecimal after "0x"; false for
+// anything else, a sign included, and for values past 32 bits.
+bool ParseFlagBits(const std::string& word, int32_t* bits) {
+  const bool hex =
+      word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  const char* digits = word.c_str() + (hex ? 2 : 0);
+  if (*digits == '\0') return false;
+  uint64_t value = 0;
+  for (const char* p = digits; *p != '\0'; ++p) {
+    int digit;
+    if (*p >= '0' && *p <= '9') {
+      digit = *p - '0';
+    } else if (hex && FoldAscii(*p) >= 'a' && FoldAscii(*p) <= 'f') {
+      digit = FoldAscii(*p) - 'a' + 10;
+    } else {
+      return false;
+    }
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return false;
+  }
+  *bits = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return true;
+}
+
+// A decimal whole number from 1 to 1,000,000,000.
+bool ParsePositive(std::string_view word, int64_t* number) {
+  if (word.empty() || word.size() > 10) return false;
+  int64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 1'000'000'000) return false;
+  *number = value;
+  return true;
+}
+
+// "units window characters-per-unit longest-line": four positive numbers.
+bool ParseQuota(std::string_view value, ServerQuota* quota) {
+  int64_t numbers[4];
+  size_t at = 0;
+  for (int64_t& number : numbers) {
+    while (at < value.size() && IsWhiteSpace(value[at])) ++at;
+    size_t end = at;
+    while (end < value.size() && !IsWhiteSpace(value[end])) ++end;
+    if (!ParsePositive(value.substr(at, end - at), &number)) return false;
+    at = end;
+  }
+  while (at < value.size() && IsWhiteSpace(value[at])) ++at;
+  if (at != value.size()) return false;
+  quota->units = static_cast<int>(numbers[0]);
+  quota->windowSeconds = static_cast<int>(numbers[1]);
+  quota->charactersPerUnit = static_cast<int>(numbers[2]);
+  quota->longestLine = static_cast<int>(numbers[3]);
+  return true;
+}
+
 }  // namespace
 
 std::string ConfigWord(std::string_view value) {
@@ -86,6 +144,28 @@ int ChatBot::LoadConfig(const char* path) {
       userListPath = ConfigWord(value);
     } else if (EqualFoldingAscii(key, "accesspassword")) {
       accessPassword = ConfigWord(value);
+    } else if (EqualFoldingAscii(key, "opflags")) {
+      if (!ParseFlagBits(ConfigWord(value), &opFlags)) {
+        Log("Skipped config file line %d: opflags must be a number, decimal "
+            "or 0x-hex.",
+            number);
+      }
+    } else if (EqualFoldingAscii(key, "quota")) {
+      if (!ParseQuota(value, &quota)) {
+        Log("Skipped config file line %d: quota must be four positive "
+            "numbers: units, window seconds, characters per unit, longest "
+            "line.",
+            number);
+      }
+    } else if (EqualFoldingAscii(key, "seenlimit")) {
+      int64_t limit = 0;
+      if (ParsePositive(ConfigWord(value), &limit)) {
+        seenLimit = static_cast<size_t>(limit);
+      } else {
+        Log("Skipped config file line %d: seenlimit must be a whole number "
+            "from 1 to 1000000000.",
+            number);
+      }
     } else {
       Log("Unrecognized token \"%s\" in config file line %d.", key.c_str(),
           number);

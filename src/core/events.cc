@@ -76,6 +76,7 @@ int ChatClient::DispatchEvent(const char* line) {
       return 1;
     case EventUniqueName:
       OnUniqueName(name, flags, text);
+      if (!loginConfirmed) ConfirmLogin();
       return 1;
     default:
       return 0;
@@ -124,6 +125,12 @@ int ChatClient::OnUserFlags(const std::string& name, int32_t flags,
 
 int ChatClient::OnUserLeft(const std::string& name, int32_t, std::string&) {
   roster.Remove(name);
+  if (!uniqueName.empty() && EqualFoldingAscii(name, uniqueName)) {
+    // Kicked: the server leaves the bot in no channel at all.
+    roster.Clear();
+    channel.clear();
+    ScheduleHomeCheck(kHomeCheckDelaySeconds);
+  }
   return 1;
 }
 
@@ -140,6 +147,12 @@ int ChatClient::OnBroadcast(const std::string&, int32_t, std::string&) {
 int ChatClient::OnChannel(const std::string&, int32_t, std::string& text) {
   channel = CutTo(text, kMaxNameLength);
   roster.Clear();
+  if (InHomeChannel()) {
+    HomeReached();
+  } else {
+    // Sent elsewhere (a lobby, "The Void" after a ban): back home soon.
+    ScheduleHomeCheck(kHomeCheckDelaySeconds);
+  }
   return 1;
 }
 

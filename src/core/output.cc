@@ -5,6 +5,7 @@
 
 #include "core/chat_client.h"
 #include "core/format.h"
+#include "core/server_quota.h"
 #include "core/text.h"
 
 namespace vex {
@@ -54,13 +55,60 @@ int ChatClient::SendNow(const std::string& line, size_t loggable) {
   return 0;
 }
 
-void ChatClient::QueueOrSend(std::string line, size_t loggable) {
-  // A new line never overtakes one that waits.
-  if (outputQueue.Count() == 0 && MayTransmit(static_cast<int>(line.size()))) {
-    SendNow(line, loggable);
-    return;
+bool ChatClient::MayLeave(int weight, int length) {
+  // The quota is asked first: a line it holds back books no pacing time.
+  return quotaLedger.Allows(quota, weight, platform.MonotonicSeconds()) &&
+         MayTransmit(length);
+}
+
+void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
+                          uint64_t id) {
+  quotaLedger.Book(weight, platform.MonotonicSeconds());
+  SendNow(line, loggable);
+  NoteLineSent(id);
+}
+
+uint64_t ChatClient::QueueOrSend(std::string line, size_t loggable,
+                                 bool counted) {
+  int weight = 0;
+  if (counted && quota.enabled()) {
+    if (!FitLineToQuota(quota, line)) {
+      Log("Dropped a line that the server's quota can never let through: %s",
+          line.c_str());
+      lastLineId = 0;
+      return 0;
+    }
+    weight = quota.Weight(line);
   }
-  outputQueue.Append(std::move(line), loggable);
+  // A new line never overtakes one that waits.
+  if (outputQueue.Count() == 0 &&
+      MayLeave(weight, static_cast<int>(line.size()))) {
+    lastLineId = ++lineIds_;
+    Transmit(line, loggable, weight, lastLineId);
+    return lastLineId;
+  }
+  // The same line waiting already says it all: a flood of joins and leaves,
+  // or of one command, then costs no memory.
+  if (const QueuedLine* waiting = outputQueue.FindWaiting(line)) {
+    lastLineId = waiting->id;
+    return lastLineId;
+  }
+  const uint64_t id = ++lineIds_;
+  if (!outputQueue.Append(std::move(line), loggable, weight, id)) {
+    ++droppedLines_;
+    lastLineId = 0;
+    return 0;
+  }
+  ReportDroppedLines();
+  lastLineId = id;
+  return id;
+}
+
+void ChatClient::ReportDroppedLines() {
+  if (droppedLines_ == 0) return;
+  Log("Dropped %lld lines: the output queue was full.",
+      static_cast<long long>(droppedLines_));
+  droppedLines_ = 0;
 }
 
 int ChatClient::Send(const char* format, ...) {
@@ -96,11 +144,18 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
 }
 
 void ChatClient::FlushQueue() {
+  if (outputQueue.Count() == 0) return;
   while (outputQueue.Count() > 0 &&
-         MayTransmit(static_cast<int>(outputQueue.HeadLength()))) {
+         MayLeave(outputQueue.HeadWeight(),
+                  static_cast<int>(outputQueue.HeadLength()))) {
     QueuedLine line;
     outputQueue.Pop(&line);
-    SendNow(line.bytes, line.loggable);
+    Transmit(line.bytes, line.loggable, line.weight, line.id);
+  }
+  if (outputQueue.Count() == 0 && droppedLines_ > 0) {
+    ReportDroppedLines();
+    // The burst is over: hand the memory it took back to the system.
+    platform.ReleaseFreeMemory();
   }
 }
 

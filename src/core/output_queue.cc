@@ -1,16 +1,33 @@
 #include "core/output_queue.h"
 
+#include <functional>
 #include <new>
 #include <utility>
 
 namespace vex {
 
-int OutputQueue::Append(std::string bytes, size_t loggable) {
+namespace {
+
+size_t HashOf(std::string_view bytes) {
+  return std::hash<std::string_view>()(bytes);
+}
+
+}  // namespace
+
+int OutputQueue::Append(std::string bytes, size_t loggable, int weight,
+                        uint64_t id) {
+  if (lines_.size() >= kMaxLines || bytes_ + bytes.size() > kMaxBytes) {
+    return 0;
+  }
   try {
     QueuedLine line;
     line.length = static_cast<uint32_t>(bytes.size() + 1);
     line.bytes = std::move(bytes);
     line.loggable = loggable;
+    line.weight = weight;
+    line.id = id;
+    ++hashes_[HashOf(line.bytes)];
+    bytes_ += line.bytes.size();
     lines_.push_back(std::move(line));
   } catch (const std::bad_alloc&) {
     return 0;
@@ -25,6 +42,9 @@ int OutputQueue::Pop(QueuedLine* line) {
   }
   *line = std::move(lines_.front());
   lines_.pop_front();
+  bytes_ -= line->bytes.size();
+  const auto hash = hashes_.find(HashOf(line->bytes));
+  if (hash != hashes_.end() && --hash->second == 0) hashes_.erase(hash);
   return 1;
 }
 
@@ -32,8 +52,24 @@ uint32_t OutputQueue::HeadLength() const {
   return lines_.empty() ? 0 : lines_.front().length;
 }
 
+int OutputQueue::HeadWeight() const {
+  return lines_.empty() ? 0 : lines_.front().weight;
+}
+
 int OutputQueue::Count() const { return static_cast<int>(lines_.size()); }
 
-void OutputQueue::Clear() { lines_.clear(); }
+void OutputQueue::Clear() {
+  lines_.clear();
+  hashes_.clear();
+  bytes_ = 0;
+}
+
+const QueuedLine* OutputQueue::FindWaiting(std::string_view bytes) const {
+  if (hashes_.find(HashOf(bytes)) == hashes_.end()) return nullptr;
+  for (const QueuedLine& line : lines_) {
+    if (line.bytes == bytes) return &line;
+  }
+  return nullptr;
+}
 
 }  // namespace vex

@@ -47,10 +47,9 @@ int ChatClient::RunSession() {
           start = 0;
           pending = 0;
         } else {
-          const int dropped =
-              static_cast<int>(static_cast<const char*>(end) -
-                               (buffer.data() + start)) +
-              1;
+          const int dropped = static_cast<int>(static_cast<const char*>(end) -
+                                               (buffer.data() + start)) +
+                              1;
           start += dropped;
           pending -= dropped;
           discarding = false;
@@ -63,9 +62,13 @@ int ChatClient::RunSession() {
         if (end == nullptr) break;
         const int length = static_cast<int>(end - line) + 1;
         *end = '\0';
-        if (line[0] >= '0' && line[0] <= '9') DispatchEvent(line);
         start += length;
         pending -= length;
+        if (line[0] >= '0' && line[0] <= '9') {
+          DispatchEvent(line);
+        } else if (!loginConfirmed && !NoteLoginLine(line)) {
+          return 0;
+        }
       }
       if (pending == kReceiveBufferSize) {
         // No line of the server's is this long; keep the connection and
@@ -80,6 +83,11 @@ int ChatClient::RunSession() {
     }
     FlushQueue();
     OnIdle();
+    if (LoginTimedOut(std::string_view(buffer.data() + start,
+                                       static_cast<size_t>(pending)))) {
+      return 0;
+    }
+    KeepHome();
   }
 }
 

@@ -21,7 +21,7 @@ int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
   ChatClient::OnUserJoined(name, flags, text);
   if (HasOperatorRights() && accessList.LevelOf(name) == 0) {
     Log("%s Is on the shitlist .", name.c_str());
-    Send("/ban %s\r\n", name.c_str());
+    BanOnOwn(name);
     return 1;
   }
   if (roster.Count() == 2) {
@@ -55,8 +55,7 @@ int ChatBot::OnChannelFull(const std::string&, int32_t, std::string& text) {
   return 1;
 }
 
-int ChatBot::OnChannelMissing(const std::string&, int32_t,
-                              std::string& text) {
+int ChatBot::OnChannelMissing(const std::string&, int32_t, std::string& text) {
   Log("CHANNEL DOES NOT EXIST: %s\n", text.c_str());
   return 1;
 }
@@ -74,6 +73,7 @@ int ChatBot::OnInfo(const std::string&, int32_t, std::string& text) {
 
 int ChatBot::OnError(const std::string&, int32_t, std::string& text) {
   Log("ERROR: %s\n", text.c_str());
+  RelayRefusal(text);
   return 1;
 }
 

@@ -37,34 +37,60 @@ int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-int Say(ChatBot& bot, const std::string&, const char* arguments) {
-  bot.Send("%s\r\n", OneLine(arguments).c_str());
+int InsufficientPrivilege(ChatBot& bot, const std::string& speaker) {
+  bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
+  return 1;
+}
+
+// Nobody acts against a user at or above his own level, himself included:
+// the rule that userdel keeps.
+bool OutranksTarget(ChatBot& bot, const std::string& speaker,
+                    const std::string& target) {
+  return bot.accessList.LevelOf(target) < bot.accessList.LevelOf(speaker);
+}
+
+// A line the bot says may be a server command, carried out with the bot's
+// rights: only masters may give those.
+constexpr int32_t kServerCommandLevel = 100;
+
+int Say(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  const std::string text = OneLine(arguments);
+  const bool command = !text.empty() && text[0] == '/';
+  if (command && bot.accessList.LevelOf(speaker) < kServerCommandLevel) {
+    return InsufficientPrivilege(bot, speaker);
+  }
+  bot.Send("%s\r\n", text.c_str());
+  if (command) bot.TrackRequest(speaker);
   return 1;
 }
 
 // kick, ban and unban: the operator test comes before the target is read.
 int SendToTarget(ChatBot& bot, const std::string& speaker,
-                 const char* arguments, const char* format) {
+                 const char* arguments, const char* format, bool guardsTarget) {
   if (!bot.HasOperatorRights()) {
     bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
     return 1;
   }
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
+  if (guardsTarget && !OutranksTarget(bot, speaker, target)) {
+    return InsufficientPrivilege(bot, speaker);
+  }
   bot.Send(format, target.c_str());
+  bot.TrackRequest(speaker);
   return 1;
 }
 
 int Kick(ChatBot& bot, const std::string& speaker, const char* arguments) {
-  return SendToTarget(bot, speaker, arguments, "/kick %s\r\n");
+  return SendToTarget(bot, speaker, arguments, "/kick %s\r\n", true);
 }
 
 int Ban(ChatBot& bot, const std::string& speaker, const char* arguments) {
-  return SendToTarget(bot, speaker, arguments, "/ban %s\r\n");
+  return SendToTarget(bot, speaker, arguments, "/ban %s\r\n", true);
 }
 
 int Unban(ChatBot& bot, const std::string& speaker, const char* arguments) {
-  return SendToTarget(bot, speaker, arguments, "/unban %s\r\n");
+  return SendToTarget(bot, speaker, arguments, "/unban %s\r\n", false);
 }
 
 int Shutup(ChatBot& bot, const std::string& speaker, const char*) {
@@ -85,18 +111,25 @@ int Where(ChatBot& bot, const std::string& speaker, const char*) {
   return 1;
 }
 
-int Join(ChatBot& bot, const std::string&, const char* arguments) {
+int Join(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string channelName = OneLine(arguments);
   if (IsBlank(channelName)) return 1;
   bot.Send("/join %s\r\n", channelName.c_str());
-  bot.SetHomeChannel(channelName);
+  bot.TrackRequest(speaker);
+  // The channel becomes the home channel once the server has put the bot
+  // there: a refused join must not leave a home the bot can never reach.
+  bot.ExpectJoin(channelName, speaker);
   return 1;
 }
 
 int Ignore(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
+  if (!OutranksTarget(bot, speaker, target)) {
+    return InsufficientPrivilege(bot, speaker);
+  }
   bot.Send("/ignore %s\r\n", target.c_str());
+  bot.TrackRequest(speaker);
   bot.Send("/w %s %s ignored.\r\n", speaker.c_str(), target.c_str());
   return 1;
 }
@@ -105,6 +138,7 @@ int Unsquelch(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   bot.Send("/unsquelch %s\r\n", target.c_str());
+  bot.TrackRequest(speaker);
   bot.Send("/w %s %s unignored.\r\n", speaker.c_str(), target.c_str());
   return 1;
 }
@@ -118,6 +152,7 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (IsBlank(target)) return 1;
   if (bot.roster.Find(target) != nullptr) {
     bot.Send("/designate %s\r\n", target.c_str());
+    bot.TrackRequest(speaker);
     bot.Send("/w %s %s Is now my designated heir.\r\n", speaker.c_str(),
              target.c_str());
   } else {
@@ -167,8 +202,7 @@ int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string levelWord = WordOf(rest);
   const int32_t level = AtoiLike(levelWord.c_str());
   if (!MayAdd(bot, speaker, name, level)) {
-    bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
-    return 1;
+    return InsufficientPrivilege(bot, speaker);
   }
   bot.AddAccess(name, 0, level);
   bot.Send("/w %s Added %s, Level %d\r\n", speaker.c_str(), name.c_str(),
@@ -192,10 +226,7 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   const int32_t mine = bot.accessList.LevelOf(speaker);
   const int32_t theirs = bot.accessList.LevelOf(target);
-  if (theirs >= mine) {
-    bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
-    return 1;
-  }
+  if (theirs >= mine) return InsufficientPrivilege(bot, speaker);
   if (bot.RemoveAccess(target)) {
     bot.Send("/w %s Deleted %s\r\n", speaker.c_str(), target.c_str());
     bot.SaveAccessList();
@@ -208,8 +239,7 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
 int ShitAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   if (!MayAdd(bot, speaker, target, 0)) {
-    bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
-    return 1;
+    return InsufficientPrivilege(bot, speaker);
   }
   bot.AddAccess(target, 0, 0);
   bot.SaveAccessList();

@@ -27,10 +27,15 @@ class Platform {
   // the first IPv4 address of the host, in network byte order.
   virtual bool LookupHost(const std::string& host, uint32_t* address) = 0;
 
-  // Opens a TCP socket; -1 on failure.
+  // Opens a TCP socket with keep-alive probes, so that a link that dies
+  // silently fails the connection within about three minutes; -1 on
+  // failure.
   virtual int OpenSocket() = 0;
   // Connects `sock` to address:port; 0 on success.
   virtual int ConnectSocket(int sock, uint32_t address, uint16_t port) = 0;
+  // Why the last LookupHost, OpenSocket or ConnectSocket that failed did,
+  // in the system's words ("Connection refused").
+  virtual std::string FailureReason() = 0;
   // Writes all of `data`, retrying partial writes and interrupted calls.
   // Never raises a signal. False when the connection cannot take the bytes;
   // the connection is then shut down so that the next wait reports it.
@@ -45,6 +50,10 @@ class Platform {
 
   // Blocks the whole process.
   virtual void SleepSeconds(int seconds) = 0;
+
+  // Hands memory that the process no longer uses back to the system, after
+  // a burst that needed much of it.
+  virtual void ReleaseFreeMemory() {}
 
   // Whole seconds of a clock that never goes back; for pacing and flood
   // stamps.

@@ -1,8 +1,10 @@
 #include "platform/posix_platform.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -19,6 +21,17 @@ namespace {
 // A peer that stops reading must not hang the bot for ever: a line that
 // cannot be written within this time ends the connection.
 constexpr int kSendTimeoutSeconds = 30;
+
+// The server never speaks to an idle client and never drops one, so only
+// TCP itself can tell a dead link: probe after a minute of silence, every
+// 20 seconds, and give up after 5 unanswered probes (160 seconds in all).
+// Unacknowledged data gives up after the same time.
+constexpr int kKeepAliveIdleSeconds = 60;
+constexpr int kKeepAliveIntervalSeconds = 20;
+constexpr int kKeepAliveProbes = 5;
+constexpr unsigned kUnacknowledgedMilliseconds =
+    1000u *
+    (kKeepAliveIdleSeconds + kKeepAliveIntervalSeconds * kKeepAliveProbes);
 
 }  // namespace
 
@@ -39,8 +52,11 @@ bool PosixPlatform::LookupHost(const std::string& host, uint32_t* address) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 ||
-      found == nullptr) {
+  const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (result != 0 || found == nullptr) {
+    failureReason_ = result == EAI_SYSTEM ? std::strerror(errno)
+                     : result != 0        ? gai_strerror(result)
+                                          : "no address";
     return false;
   }
   bool ok = false;
@@ -53,15 +69,29 @@ bool PosixPlatform::LookupHost(const std::string& host, uint32_t* address) {
     }
   }
   freeaddrinfo(found);
+  if (!ok) failureReason_ = "no IPv4 address";
   return ok;
 }
 
 int PosixPlatform::OpenSocket() {
   int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (sock < 0) return -1;
+  if (sock < 0) {
+    failureReason_ = std::strerror(errno);
+    return -1;
+  }
   timeval timeout{};
   timeout.tv_sec = kSendTimeoutSeconds;
   setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const int on = 1;
+  setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(sock, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds,
+             sizeof kKeepAliveIdleSeconds);
+  setsockopt(sock, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds,
+             sizeof kKeepAliveIntervalSeconds);
+  setsockopt(sock, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes,
+             sizeof kKeepAliveProbes);
+  setsockopt(sock, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMilliseconds,
+             sizeof kUnacknowledgedMilliseconds);
   return sock;
 }
 
@@ -74,7 +104,10 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
       0) {
     return 0;
   }
-  if (errno != EINTR) return -1;
+  if (errno != EINTR) {
+    failureReason_ = std::strerror(errno);
+    return -1;
+  }
   // An interrupted connect goes on in the background; wait for its outcome
   // rather than starting it again.
   pollfd watched{};
@@ -89,6 +122,7 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
   if (ready <= 0 ||
       getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
       error != 0) {
+    failureReason_ = std::strerror(error != 0 ? error : errno);
     return -1;
   }
   return 0;
@@ -129,6 +163,8 @@ long PosixPlatform::Receive(int sock, char* buffer, size_t capacity) {
 }
 
 void PosixPlatform::CloseSocket(int sock) { close(sock); }
+
+void PosixPlatform::ReleaseFreeMemory() { malloc_trim(0); }
 
 void PosixPlatform::SleepSeconds(int seconds) {
   timespec rest{};

@@ -252,9 +252,9 @@ int UserList::SetFlags(std::string_view name, int32_t flags) {
   return 1;
 }
 
-int UserList::HasOps(std::string_view name) const {
+int UserList::HasOps(std::string_view name, int32_t opFlags) const {
   const UserEntry* entry = Find(name);
-  return entry == nullptr ? 0 : (entry->flags & 6);
+  return entry == nullptr ? 0 : (entry->flags & opFlags);
 }
 
 int UserList::LevelOf(std::string_view name) const {

@@ -39,7 +39,8 @@ class UserList {
   void Clear();
   int Count() const;
   int SetFlags(std::string_view name, int32_t flags);
-  int HasOps(std::string_view name) const;
+  // The entry's flags masked with the bits that mean operator rights.
+  int HasOps(std::string_view name, int32_t opFlags = 6) const;
   int LevelOf(std::string_view name) const;
   // Books 3 seconds of talk; 1 when the user is booked more than 4 seconds
   // ahead.

@@ -153,10 +153,12 @@ TEST_F(LogTest, ThePasswordNeverReachesTheLog) {
   // pacing clock still booked ahead.
   vex::testing::FakeConnection& first = platform.AddConnection();
   ASSERT_EQ(client.ConnectAndJoin(), 1);
+  client.DispatchEvent("2010 NAME robo");
   client.Disconnect();
   vex::testing::FakeConnection& second = platform.AddConnection();
   ASSERT_EQ(client.ConnectAndJoin(), 1);
-  EXPECT_EQ(client.outputQueue.Count(), 2);
+  EXPECT_EQ(client.outputQueue.Count(), 1);
+  client.DispatchEvent("2010 NAME robo");
   for (int tick = 0; tick < 6; ++tick) {
     platform.Advance(1);
     client.FlushQueue();

@@ -182,6 +182,7 @@ TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
             std::string::npos);
   vex::testing::FakeConnection& server = platform.AddConnection();
   ASSERT_EQ(bot.ConnectAndJoin(), 1);
+  bot.DispatchEvent("2010 NAME Robo");
   // The login line of 255 bytes books the clock full: the join waits.
   EXPECT_EQ(server.sent, "\x03\x04" + name + "\r\n" + password + "\r\n");
   ASSERT_EQ(bot.outputQueue.Count(), 1);

@@ -29,6 +29,7 @@ TEST(ClientCoreE2eTest, SendsLoginThenJoinAndKeepsPasswordOutOfLog) {
   ASSERT_TRUE(bot.Start()) << bot.error();
 
   ASSERT_TRUE(server.WaitForConnections(1, kPromptly));
+  ASSERT_TRUE(server.ConfirmLogin(0)) << Printable(server.Received(0));
   const std::string expected = std::string(kLoginLine) + "/join Main Hall\r\n";
   ASSERT_TRUE(server.WaitForBytes(0, expected.size(), kPromptly))
       << Printable(server.Received(0));
@@ -63,6 +64,7 @@ TEST(ClientCoreE2eTest, ReconnectsAtOnceAfterLongConnection) {
   ASSERT_TRUE(bot.Start()) << bot.error();
 
   ASSERT_TRUE(server.WaitForConnections(1, kPromptly));
+  ASSERT_TRUE(server.ConfirmLogin(0));
   ASSERT_TRUE(server.WaitForText(0, "/join Main\r\n", kPromptly));
   // Comfortably past the 5 seconds that make a connection count as healthy,
   // whatever the rounding of the bot's clock.
@@ -75,6 +77,7 @@ TEST(ClientCoreE2eTest, ReconnectsAtOnceAfterLongConnection) {
   // pause; anything shorter than that pause shows it was skipped.
   EXPECT_LT(server.AcceptedAt(1) - closedAt, seconds(4)) << bot.Log();
   const std::string relogin = std::string(kLoginLine) + "/join Main\r\n";
+  ASSERT_TRUE(server.ConfirmLogin(1));
   ASSERT_TRUE(server.WaitForBytes(1, relogin.size(), kPromptly));
   EXPECT_EQ(Printable(server.Received(1)), Printable(relogin));
 
@@ -103,6 +106,7 @@ TEST(ClientCoreE2eTest, PausesBeforeReconnectingAfterShortConnection) {
   // The documented pause is 5 seconds; allow for the clock's rounding.
   EXPECT_GE(server.AcceptedAt(1) - closedAt, milliseconds(4500)) << bot.Log();
   // The new connection is a full login again.
+  ASSERT_TRUE(server.ConfirmLogin(1));
   ASSERT_TRUE(server.WaitForText(1, "/join Main\r\n", kPromptly))
       << Printable(server.Received(1));
   EXPECT_TRUE(server.Received(1).starts_with(kLoginLine))

@@ -18,11 +18,12 @@ void StartInChannel(ScriptedServer& server, BotProcess& bot) {
   bot.WriteFile("users.lst", "");
   ASSERT_TRUE(bot.Start()) << bot.error();
   ASSERT_TRUE(server.WaitForConnections(1, kPromptly));
+  ASSERT_TRUE(server.ConfirmLogin(0));
   ASSERT_TRUE(server.WaitForText(0, "/join Main\r\n", kPromptly));
   ASSERT_TRUE(server.SendLines(
-      0, {"2010 NAME Robo", "1007 CHANNEL \"Main\"",
-          "1001 USER Robo 0000 [CHAT]", "1001 USER Ann 0010 [CHAT]",
-          "1001 USER Bob 0010 [CHAT]", "1001 USER Cat 0010 [CHAT]"}));
+      0, {"1007 CHANNEL \"Main\"", "1001 USER Robo 0000 [CHAT]",
+          "1001 USER Ann 0010 [CHAT]", "1001 USER Bob 0010 [CHAT]",
+          "1001 USER Cat 0010 [CHAT]"}));
 }
 
 // Whispered questions always get the same answer, so one serves to mark a

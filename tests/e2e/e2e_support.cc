@@ -198,6 +198,18 @@ bool ScriptedServer::WaitForText(size_t index, std::string_view text,
   });
 }
 
+bool ScriptedServer::ConfirmLogin(size_t index, std::string_view name,
+                                  Clock::duration timeout) {
+  const bool loggedIn = WaitUntil(timeout, [&] {
+    if (index >= connections_.size()) return false;
+    const std::string& received = connections_[index]->received;
+    const size_t first = received.find("\r\n");
+    return first != std::string::npos &&
+           received.find("\r\n", first + 2) != std::string::npos;
+  });
+  return loggedIn && SendLines(index, {"2010 NAME " + std::string(name)});
+}
+
 bool ScriptedServer::WaitForBytes(size_t index, size_t count,
                                   Clock::duration timeout) const {
   return WaitUntil(timeout, [&] {

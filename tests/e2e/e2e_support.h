@@ -99,6 +99,11 @@ class ScriptedServer {
                                       size_t count,
                                       Clock::duration timeout) const;
 
+  // Waits for the bot's login line on the connection (its account name and
+  // password, each ended by CR LF) and confirms it as the server does, with
+  // "2010 NAME <name>". False when no login line came in time.
+  [[nodiscard]] bool ConfirmLogin(size_t index, std::string_view name = "Robo",
+                                  Clock::duration timeout = kPromptly);
   // Sends each line followed by CR LF, all in one write. False when the
   // connection is gone or the write fails.
   bool SendLines(size_t index, std::initializer_list<std::string_view> lines);

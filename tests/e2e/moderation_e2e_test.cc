@@ -39,12 +39,13 @@ std::set<std::string> DirectoryEntries(const std::filesystem::path& dir) {
 // "Main" with Master, Ann, Bob and Cat, and gives it operator rights.
 void EnterChannelWithOps(ScriptedServer& server, size_t index) {
   ASSERT_TRUE(server.WaitForConnections(index + 1, kPromptly));
+  ASSERT_TRUE(server.ConfirmLogin(index));
   ASSERT_TRUE(server.WaitForText(index, "/join Main\r\n", kPromptly));
   ASSERT_TRUE(server.SendLines(
-      index, {"2010 NAME Robo", "1007 CHANNEL \"Main\"",
-              "1001 USER Robo 0000 [CHAT]", "1001 USER Master 0010 [CHAT]",
-              "1001 USER Ann 0010 [CHAT]", "1001 USER Bob 0010 [CHAT]",
-              "1001 USER Cat 0010 [CHAT]", "1009 USER Robo 0002"}));
+      index, {"1007 CHANNEL \"Main\"", "1001 USER Robo 0000 [CHAT]",
+              "1001 USER Master 0010 [CHAT]", "1001 USER Ann 0010 [CHAT]",
+              "1001 USER Bob 0010 [CHAT]", "1001 USER Cat 0010 [CHAT]",
+              "1009 USER Robo 0002"}));
 }
 
 TEST(ModerationE2eTest, ValidatedMasterManagesAccessAndKicks) {

@@ -62,7 +62,8 @@ std::unique_ptr<ServerConnection> StartAndConnect(BotProcess& bot,
                   << Printable(bot.Log()) << bot.Stderr();
     return nullptr;
   }
-  if (!connection->ReadUntil("/join Main\r\n", kPromptly)) {
+  if (!connection->ConfirmLogin(kPromptly) ||
+      !connection->ReadUntil("/join Main\r\n", kPromptly)) {
     ADD_FAILURE() << Printable(connection->received());
     return nullptr;
   }

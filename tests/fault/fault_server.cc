@@ -68,6 +68,20 @@ bool ServerConnection::ReadUntil(std::string_view text,
   return true;
 }
 
+bool ServerConnection::ConfirmLogin(Clock::duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  auto loginArrived = [&] {
+    const size_t first = received_.find("\r\n");
+    return first != std::string::npos &&
+           received_.find("\r\n", first + 2) != std::string::npos;
+  };
+  while (!loginArrived()) {
+    const auto now = Clock::now();
+    if (now >= deadline || ReadSome(deadline - now) < 0) return false;
+  }
+  return Send("2010 NAME Robo\r\n");
+}
+
 bool ServerConnection::BotClosedBefore(Clock::time_point deadline) {
   for (;;) {
     const auto now = Clock::now();

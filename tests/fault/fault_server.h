@@ -34,6 +34,9 @@ class ServerConnection {
   // Reads until `text` has arrived; false when the time runs out or the bot
   // closes the connection first.
   [[nodiscard]] bool ReadUntil(std::string_view text, Clock::duration timeout);
+  // Reads until the bot's login line (account name and password, each with
+  // CR LF) has arrived, and confirms it with "2010 NAME Robo".
+  [[nodiscard]] bool ConfirmLogin(Clock::duration timeout);
   // Reads (and keeps) whatever comes until `deadline`; true when the bot
   // closed the connection before it.
   [[nodiscard]] bool BotClosedBefore(Clock::time_point deadline);

@@ -262,6 +262,8 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
 
   // The bot is logged in and serving the connection; a valid event now is
   // handled.
+  ASSERT_TRUE(connection->ConfirmLogin(kPromptly))
+      << Printable(connection->received());
   if (fault == Fault::kStopsReading) {
     ASSERT_TRUE(WaitForLogCount("SendNow(): /join Main", n + 1, kPromptly));
   } else {
@@ -379,6 +381,8 @@ void FaultTableTest::RunLastConnection(FaultServer& server) {
   if (row().fault != Fault::kNoListener) {
     CheckReconnectTiming(lastLength, connection->acceptedAt() - lastEnd);
   }
+  ASSERT_TRUE(connection->ConfirmLogin(kPromptly))
+      << Printable(connection->received());
   ASSERT_TRUE(connection->ReadUntil("/join Main\r\n", kPromptly))
       << Printable(connection->received());
   ASSERT_TRUE(

@@ -51,7 +51,7 @@ class CommandHandlerTest : public BotTest {
   std::string Command(const std::string& text,
                       const std::string& speaker = "Ann") {
     platform.Advance(30);
-    bot.FlushQueue();
+    DrainQueue();
     const size_t before = Output().size();
     Event(Format("1004 WHISPER %s 0010 \"%s\"", speaker.c_str(), text.c_str()));
     return Output().substr(before);
@@ -220,16 +220,23 @@ TEST_F(CommandHandlerTest, WhereBeforeAnyChannelNamesNone) {
   EXPECT_EQ(Command("where"), "/w Ann I am in channel \r\n");
 }
 
-TEST_F(CommandHandlerTest, JoinChangesTheHomeChannelNotTheCurrentOne) {
+TEST_F(CommandHandlerTest,
+       JoinChangesTheHomeChannelOnceTheServerPutsTheBotThere) {
   SetUpChannel(kNoOps);
   bot.homeChannel = "Home";
   EXPECT_EQ(Command("join    "), "");
   EXPECT_EQ(bot.homeChannel, "Home");
   EXPECT_EQ(Command("join Two Words"), "/join Two Words\r\n");
-  EXPECT_EQ(bot.homeChannel, "Two Words");
+  EXPECT_EQ(bot.homeChannel, "Home");
   EXPECT_EQ(bot.channel, "Main");
+  Event("1007 CHANNEL \"two words\"");
+  EXPECT_EQ(bot.homeChannel, "Two Words");
   EXPECT_EQ(Command("join A\r\nB"), "/join AB\r\n");
+  Event("1007 CHANNEL \"AB\"");
   EXPECT_EQ(bot.homeChannel, "AB");
+  // The channel the bot is in: the server says nothing, the home changes.
+  EXPECT_EQ(Command("join ab"), "/join ab\r\n");
+  EXPECT_EQ(bot.homeChannel, "ab");
 }
 
 TEST_F(CommandHandlerTest, UnsquelchLeavesTheSquelchedMark) {

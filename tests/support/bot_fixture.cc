@@ -94,6 +94,13 @@ std::vector<std::string> BotTest::LogMessages() {
   return messages;
 }
 
+void BotTest::DrainQueue() {
+  while (bot.outputQueue.Count() > 0) {
+    platform.Advance(10);
+    bot.FlushQueue();
+  }
+}
+
 int BotTest::Event(const std::string& line) {
   return bot.DispatchEvent(line.c_str());
 }

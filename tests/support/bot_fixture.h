@@ -48,6 +48,8 @@ class BotTest : public ::testing::Test {
   // The log's messages, without their time stamps and line ends.
   std::vector<std::string> LogMessages();
   std::string LogText();
+  // Lets time pass until every waiting line has been sent.
+  void DrainQueue();
   // Dispatches one event line as the receive loop would.
   int Event(const std::string& line);
   // Puts the bot in a channel with these users (the bot is added as "Robo"

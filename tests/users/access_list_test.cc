@@ -129,8 +129,7 @@ TEST_F(AccessListTest, ListAccessWhispersEntriesUpToTheLimitNewestFirst) {
   bot.AddAccess("new", 0, 100);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.limit);
-    platform.Advance(60);
-    bot.FlushQueue();
+    DrainQueue();
     const size_t before = Output().size();
     bot.ListAccess("Ann", c.limit);
     EXPECT_EQ(Output().substr(before), c.lines);

@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <string_view>
+
+#include "core/chat_client.h"
+#include "core/text.h"
+
+namespace vex {
+
+namespace {
+
+// While the server keeps the bot out of its home channel, the pause between
+// tries doubles up to this.
+constexpr int kLongestHomeRetryPause = 600;
+
+std::string_view WithoutTrailingWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool SameChannel(std::string_view a, std::string_view b) {
+  a = WithoutTrailingWhiteSpace(a);
+  return !a.empty() && EqualFoldingAscii(a, WithoutTrailingWhiteSpace(b));
+}
+
+bool ChatClient::InHomeChannel() const {
+  return SameChannel(channel, homeChannel);
+}
+
+void ChatClient::ScheduleHomeCheck(int delaySeconds) {
+  if (homeCheckAt != 0) return;
+  homeCheckAt = platform.MonotonicSeconds() + delaySeconds;
+  if (homeRetryPause == 0) homeRetryPause = 2 * kHomeCheckDelaySeconds;
+}
+
+void ChatClient::HomeReached() {
+  homeCheckAt = 0;
+  homeRetryPause = 0;
+  homeTries = 0;
+}
+
+void ChatClient::KeepHome() {
+  if (homeCheckAt == 0) return;
+  const int64_t now = platform.MonotonicSeconds();
+  if (now < homeCheckAt) return;
+  if (InHomeChannel()) {
+    HomeReached();
+    return;
+  }
+  ++homeTries;
+  Log("Rejoining the home channel %s (try %d; the next in %d seconds if "
+      "this one fails).",
+      homeChannel.c_str(), homeTries, homeRetryPause);
+  Send("/join %s\r\n", homeChannel.c_str());
+  homeCheckAt = now + homeRetryPause;
+  homeRetryPause = std::min(homeRetryPause * 2, kLongestHomeRetryPause);
+}
+
+}  // namespace vex

@@ -1,0 +1,139 @@
+#include <algorithm>
+#include <string>
+
+#include "core/chat_bot.h"
+#include "core/text.h"
+
+namespace vex {
+
+namespace {
+
+// How long after one of its lines left the bot takes the server's error
+// line as the answer to it.
+constexpr int64_t kAnswerSeconds = 3;
+// How long the bot gives its own ban before it looks whether it took.
+constexpr int64_t kBanTakesSeconds = 5;
+// How long a join may go unanswered before the bot gives up on it.
+constexpr int64_t kJoinAnswerSeconds = 10;
+// Bounds on what the bot waits for, whatever a flood makes it send.
+constexpr size_t kMostOwnBans = 64;
+constexpr size_t kMostRequests = 32;
+
+}  // namespace
+
+void ChatBot::BanOnOwn(const std::string& name) {
+  Send("/ban %s\r\n", name.c_str());
+  if (lastLineId == 0) return;
+  for (const OwnBan& ban : ownBans) {
+    if (EqualFoldingAscii(ban.name, name)) return;
+  }
+  if (ownBans.size() >= kMostOwnBans) ownBans.erase(ownBans.begin());
+  ownBans.push_back({name, lastLineId, SentAtOf(lastLineId)});
+}
+
+void ChatBot::TrackRequest(const std::string& requester) {
+  if (lastLineId == 0) return;
+  if (requests.size() >= kMostRequests) requests.pop_front();
+  requests.push_back({requester, lastLineId, SentAtOf(lastLineId), false});
+}
+
+void ChatBot::ExpectJoin(const std::string& channelName,
+                         const std::string& requester) {
+  if (SameChannel(channelName, channel)) {
+    // Already there: the server will say nothing at all.
+    SetHomeChannel(channelName);
+    pendingJoin.reset();
+    return;
+  }
+  if (lastLineId == 0) return;
+  pendingJoin = PendingJoin{CutTo(channelName, kMaxNameLength), requester,
+                            lastLineId, SentAtOf(lastLineId)};
+}
+
+void ChatBot::OnLineSent(uint64_t id) {
+  const int64_t now = platform.MonotonicSeconds();
+  for (OwnBan& ban : ownBans) {
+    if (ban.lineId == id) ban.sentAt = now;
+  }
+  for (Request& request : requests) {
+    if (request.lineId == id) request.sentAt = now;
+  }
+  if (pendingJoin && pendingJoin->lineId == id) pendingJoin->sentAt = now;
+}
+
+void ChatBot::OnConnected() {
+  // Lines of the last connection that never left never will.
+  ownBans.clear();
+  requests.clear();
+  pendingJoin.reset();
+}
+
+void ChatBot::OnIdle() {
+  ChatClient::OnIdle();
+  const int64_t now = platform.MonotonicSeconds();
+  std::vector<std::string> untaken;
+  std::erase_if(ownBans, [&](const OwnBan& ban) {
+    if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;
+    if (roster.Find(ban.name) != nullptr) untaken.push_back(ban.name);
+    return true;
+  });
+  for (const std::string& name : untaken) {
+    Log("The ban of %s did not take; kicking instead.", name.c_str());
+    Send("/kick %s\r\n", name.c_str());
+  }
+  std::erase_if(requests, [&](const Request& request) {
+    return request.sentAt >= 0 && now - request.sentAt > kAnswerSeconds;
+  });
+  if (pendingJoin && pendingJoin->sentAt >= 0 &&
+      now - pendingJoin->sentAt > kJoinAnswerSeconds) {
+    JoinRefused();
+  }
+}
+
+int ChatBot::OnChannel(const std::string& name, int32_t flags,
+                       std::string& text) {
+  if (pendingJoin && pendingJoin->sentAt >= 0) {
+    if (SameChannel(text, pendingJoin->channel)) {
+      SetHomeChannel(pendingJoin->channel);
+      pendingJoin.reset();
+    } else {
+      JoinRefused();
+    }
+  }
+  return ChatClient::OnChannel(name, flags, text);
+}
+
+void ChatBot::JoinRefused() {
+  Send("/w %s I could not join %s; my home channel stays %s.\r\n",
+       pendingJoin->requester.c_str(), pendingJoin->channel.c_str(),
+       homeChannel.c_str());
+  pendingJoin.reset();
+}
+
+void ChatBot::RelayRefusal(const std::string& text) {
+  const int64_t now = platform.MonotonicSeconds();
+  Request* answered = nullptr;
+  for (Request& request : requests) {
+    if (request.sentAt < 0 || request.answered ||
+        now - request.sentAt > kAnswerSeconds) {
+      continue;
+    }
+    // The server answers at once, so the error is for the request that
+    // left last.
+    if (answered == nullptr || request.sentAt >= answered->sentAt) {
+      answered = &request;
+    }
+  }
+  if (answered != nullptr) {
+    answered->answered = true;
+    std::string words = text;
+    StripLineBreaks(words);
+    Send("/w %s Server: %s\r\n", answered->requester.c_str(), words.c_str());
+  }
+  if (pendingJoin && pendingJoin->sentAt >= 0 &&
+      now - pendingJoin->sentAt <= kAnswerSeconds) {
+    JoinRefused();
+  }
+}
+
+}  // namespace vex
