@@ -144,13 +144,15 @@ if ! dpkg -i "$deb" >"$scratch/dpkg-install.log" 2>&1; then
 fi
 echo "installed $(basename "$deb")"
 
-IFS=: read -r _ _ vex_uid vex_gid _ vex_home vex_shell < <(getent passwd vex) ||
-  fail "the postinst did not create the user vex"
-[ "${vex_home:-}" = /var/lib/vex ] ||
-  fail "the user vex has the home ${vex_home:-?}, not /var/lib/vex"
-case ${vex_shell:-} in
+IFS=: read -r _ _ vex_uid _ _ vex_home vex_shell < <(getent passwd vex) || {
+  echo "FAILED: the postinst did not create the user vex"
+  exit 1
+}
+[ "$vex_home" = /var/lib/vex ] ||
+  fail "the user vex has the home $vex_home, not /var/lib/vex"
+case $vex_shell in
   */nologin | */false) ;;
-  *) fail "the user vex can log in (shell ${vex_shell:-?})" ;;
+  *) fail "the user vex can log in (shell $vex_shell)" ;;
 esac
 [ "$(stat -c '%U:%G %a' /var/lib/vex 2>/dev/null)" = "vex:vex 750" ] ||
   fail "/var/lib/vex is not a directory of vex:vex with mode 750" \
