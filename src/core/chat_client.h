@@ -160,6 +160,10 @@ class ChatClient {
   // The line that left last, and when (monotonic seconds).
   uint64_t lastSentLineId = 0;
   int64_t lastSentAt = -1;
+  // The server command (a line that begins with '/', whispers aside) that
+  // left last, and when: the server's error lines answer such commands.
+  uint64_t lastCommandLineId = 0;
+  int64_t lastCommandSentAt = -1;
   // When the line `id` left: -1 while it waits (or unless it left last).
   int64_t SentAtOf(uint64_t id) const {
     return id != 0 && id == lastSentLineId ? lastSentAt : -1;

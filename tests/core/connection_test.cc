@@ -148,8 +148,7 @@ TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
       {"lookup", "nowhere.example", false, "Name or service not known",
        "Cannot find the server \"nowhere.example\": Name or service not "
        "known"},
-      {"host:port", "chat.example.net:6112", false,
-       "Name or service not known",
+      {"host:port", "chat.example.net:6112", false, "Name or service not known",
        "Cannot find the server \"chat.example.net:6112\": Name or service "
        "not known (the port is always 6112: give the host name alone)"},
       {"socket", "10.1.2.3", true, "Too many open files",

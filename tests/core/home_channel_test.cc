@@ -50,9 +50,8 @@ class HomeChannelTest : public ClientTest {
 
   static int Joins(const std::string& sent) {
     int joins = 0;
-    for (size_t at = 0; (at = sent.find("/join Main\r\n", at)) !=
-                        std::string::npos;
-         ++at) {
+    for (size_t at = 0;
+         (at = sent.find("/join Main\r\n", at)) != std::string::npos; ++at) {
       ++joins;
     }
     return joins;
@@ -66,10 +65,9 @@ TEST_F(HomeChannelTest, AKickedBotReturnsAfterFiveSecondsThenEverLessOften) {
     int seconds;
     int tries;
   };
-  const Case kCases[] = {{4, 0},   {5, 1},    {14, 1},   {15, 2},
-                         {35, 3},  {75, 4},   {155, 5},  {315, 6},
-                         {634, 6}, {635, 7},  {1234, 7}, {1235, 8},
-                         {1835, 9}};
+  const Case kCases[] = {{4, 0},    {5, 1},    {14, 1},  {15, 2},  {35, 3},
+                         {75, 4},   {155, 5},  {315, 6}, {634, 6}, {635, 7},
+                         {1234, 7}, {1235, 8}, {1835, 9}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.seconds);
     const std::string sent = Serve(
@@ -86,10 +84,10 @@ TEST_F(HomeChannelTest, AKickedBotReturnsAfterFiveSecondsThenEverLessOften) {
 }
 
 TEST_F(HomeChannelTest, EachTryIsLoggedAndTheReturnEndsTheTries) {
-  const std::string sent =
-      Serve("1018 INFO \"Robo has been banned by Ann.\"\r\n"
-            "1007 CHANNEL \"The Void\"\r\n",
-            16, "1007 CHANNEL \"main\"\r\n");
+  const std::string sent = Serve(
+      "1018 INFO \"Robo has been banned by Ann.\"\r\n"
+      "1007 CHANNEL \"The Void\"\r\n",
+      16, "1007 CHANNEL \"main\"\r\n");
   EXPECT_EQ(Joins(sent), 3);
   int tries = 0;
   for (const std::string& line : LogMessages()) {
@@ -105,10 +103,10 @@ TEST_F(HomeChannelTest, EachTryIsLoggedAndTheReturnEndsTheTries) {
 }
 
 TEST_F(HomeChannelTest, TheLobbyAtLoginIsNoReasonToTryAgain) {
-  std::vector<Step> steps = {
-      Bytes("2010 NAME Robo\r\n1007 CHANNEL \"Chat\"\r\n"
-            "1001 USER Robo 0010 [CHAT]\r\n"),
-      Idle(), Idle(), Bytes("1007 CHANNEL \"Main\"\r\n")};
+  std::vector<Step> steps = {Bytes("2010 NAME Robo\r\n1007 CHANNEL \"Chat\"\r\n"
+                                   "1001 USER Robo 0010 [CHAT]\r\n"),
+                             Idle(), Idle(),
+                             Bytes("1007 CHANNEL \"Main\"\r\n")};
   steps.insert(steps.end(), 60, Idle());
   steps.push_back(End());
   auto& server = platform.AddConnection(steps);

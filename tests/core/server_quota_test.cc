@@ -59,8 +59,8 @@ TEST(ServerQuotaTest, LinesAreCutToWhatTheQuotaCanEverLetThrough) {
       {kQuota, x200 + "\n", true, std::string(160, 'x') + "\n"},
       {kQuota, "short\r\n", true, "short\r\n"},
       // An emote counts twice: 80 characters are the most that pass.
-      {kQuota, "/me " + x200 + "\r\n",
-       true, "/me " + std::string(76, 'x') + "\r\n"},
+      {kQuota, "/me " + x200 + "\r\n", true,
+       "/me " + std::string(76, 'x') + "\r\n"},
       {ServerQuota{1, 5, 40, 160}, "/me waves\r\n", false, "/me waves\r\n"},
       {ServerQuota{}, x200 + "\r\n", true, x200 + "\r\n"},
   };
@@ -155,12 +155,13 @@ TEST_F(QuotaPacingTest, TheLoginIsNeitherCountedNorCut) {
   client.userName = std::string(120, 'u');
   client.password = std::string(120, 'p');
   client.Logon();
-  EXPECT_EQ(connection->sent, "\x03\x04" + client.userName + "\r\n" +
-                                  client.password + "\r\n");
+  EXPECT_EQ(connection->sent,
+            "\x03\x04" + client.userName + "\r\n" + client.password + "\r\n");
   // All four units are still free for the first line after the login.
   platform.Advance(10);
   client.Send("%s\r\n", std::string(160, 'x').c_str());
-  EXPECT_TRUE(connection->sent.ends_with("\n" + std::string(160, 'x') + "\r\n"));
+  EXPECT_TRUE(
+      connection->sent.ends_with("\n" + std::string(160, 'x') + "\r\n"));
 }
 
 TEST_F(QuotaPacingTest, WithoutAQuotaThePacingAloneDecides) {

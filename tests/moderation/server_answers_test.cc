@@ -40,7 +40,8 @@ class ServerAnswersTest : public BotTest {
     }
   }
 
-  std::string Whisper(const std::string& text, const std::string& from = "Ann") {
+  std::string Whisper(const std::string& text,
+                      const std::string& from = "Ann") {
     Pass(30);
     NewOutput();
     Event(Format("1004 WHISPER %s 0010 \"%s\"", from.c_str(), text.c_str()));
@@ -91,8 +92,9 @@ TEST_F(ServerAnswersTest, ABanThatDidNotTakeIsFollowedByOneKick) {
   Event("1002 JOIN xLamerx 0000 [CHAT]");
   EXPECT_EQ(NewOutput(), "/ban xLamerx\r\n");
   // The server refused the ban of a temporary operator.
-  Event("1019 ERROR \"You have to be at least a Channel Operator to use this "
-        "command.\"");
+  Event(
+      "1019 ERROR \"You have to be at least a Channel Operator to use this "
+      "command.\"");
   Pass(4);
   EXPECT_EQ(NewOutput(), "");
   Pass(1);
@@ -158,6 +160,15 @@ TEST_F(ServerAnswersTest, OnlyARefusalThatComesAtOnceIsRelayed) {
   Pass(4);
   Event("1019 ERROR \"Unknown command.\"");
   EXPECT_EQ(NewOutput(), "");
+  // The bot's own ban left after Ann's kick: its refusal is not hers.
+  bot.AddAccess("*lamer*", 0, 0);
+  EXPECT_EQ(Whisper("kick Carl"), "/kick Carl\r\n");
+  Event("1002 JOIN xLamerx 0000 [CHAT]");
+  EXPECT_EQ(NewOutput(), "/ban xLamerx\r\n");
+  Event(
+      "1019 ERROR \"You have to be at least a Channel Operator to use this "
+      "command.\"");
+  EXPECT_EQ(NewOutput(), "");
   // Talk and the bot's own lines are nobody's request.
   Whisper("say hello all");
   Event("1019 ERROR \"No one hears you.\"");
@@ -197,8 +208,9 @@ TEST_F(ServerAnswersTest, ARefusedJoinKeepsTheHomeChannel) {
     const std::string later = NewOutput();
     EXPECT_EQ(bot.homeChannel, "Main");
     if (c.answer.empty()) {
-      EXPECT_EQ(later,
-                "/w Ann I could not join Busy; my home channel stays Main.\r\n");
+      EXPECT_EQ(
+          later,
+          "/w Ann I could not join Busy; my home channel stays Main.\r\n");
     } else if (c.answer.back().starts_with("1007")) {
       // Sent to the void: back home.
       EXPECT_EQ(later, "/join Main\r\n");
