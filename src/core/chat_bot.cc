@@ -31,6 +31,7 @@ ChatBot::~ChatBot() {
 
 int ChatBot::Setup(const char* configPath) {
   if (!LoadConfig(configPath)) return 0;
+  ApplySeenLimit();
   RegisterCommands(commands);
   if (userName.size() + password.size() > kMaxLoginNameAndPassword) {
     setupError = Format(
@@ -48,6 +49,14 @@ int ChatBot::Setup(const char* configPath) {
   }
   for (const std::string& line : skipped) Log("%s", line.c_str());
   return 1;
+}
+
+void ChatBot::ApplySeenLimit() {
+  // Past the limit the users seen longest ago are forgotten, but never one
+  // in the channel now (nor a validated one, which the list keeps anyway).
+  seenList.SetLimit(seenLimit, [this](const UserEntry& user) {
+    return roster.Find(user.name) != nullptr;
+  });
 }
 
 int ChatBot::HasOperatorRights() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/chat_client.h"
+#include "moderation/validation_guard.h"
 #include "users/user_list.h"
 
 namespace vex {
@@ -30,6 +31,8 @@ class ChatBot : public ChatClient {
   int Setup(const char* configPath);
   // 1 when the file was read, 0 when it cannot be opened or read.
   int LoadConfig(const char* path);
+  // Bounds the seen list by `seenLimit`.
+  void ApplySeenLimit();
 
   // --- Access list ---------------------------------------------------------
   int ValidateUser(const std::string& speaker, const std::string& given);
@@ -125,6 +128,8 @@ class ChatBot : public ChatClient {
   int32_t opFlags = 6;
   // The most names the seen list keeps (the `seenlimit` setting).
   size_t seenLimit = 100'000;
+  // Slows down guessing of the access password.
+  ValidationGuard validationGuard;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
 
