@@ -34,6 +34,10 @@
 //   127.0.0.106 FaultTable/FaultTableTest.*/dribbled_line
 //   127.0.0.107 FaultTable/FaultTableTest.*/flood_of_100000_lines
 //   127.0.0.108 FaultTable/FaultTableTest.*/server_stops_reading
+//   127.0.0.110 FloodTest.JoinsAndLeavesOfAnEmptyChannel
+//   127.0.0.111 FloodTest.AMastersBurstOfOneCommand
+//   127.0.0.112 FloodTest.AMillionNewNamesLeaveTheMemoryFlatPastTheLimit
+//   127.0.0.113 FloodTest.GuessesAreLoggedAHandfulAndTheGuesserStaysLockedOut
 //   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
 //   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
 
