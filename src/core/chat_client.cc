@@ -97,11 +97,19 @@ int ChatClient::ConnectAndJoin() {
     }
     Log("Connect() failed.");
     SleepSeconds(kRetryPauseSeconds);
+    if (stopRequested) return 0;
   }
   return 0;
 }
 
-void ChatClient::SleepSeconds(int seconds) { platform.SleepSeconds(seconds); }
+void ChatClient::SleepSeconds(int seconds) {
+  // A signal cuts the platform's sleep short; only a stop ends the pause.
+  const int64_t until = platform.MonotonicSeconds() + seconds;
+  for (int64_t left = seconds; left > 0 && !ServiceSignals();
+       left = until - platform.MonotonicSeconds()) {
+    platform.SleepSeconds(static_cast<int>(left));
+  }
+}
 
 void ChatClient::SetHomeChannel(std::string_view channelName) {
   homeChannel = CutTo(channelName, kMaxNameLength);

@@ -2,6 +2,7 @@
 #define VEX_CORE_TEXT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ std::string CutTo(std::string_view text, size_t limit);
 // The C runtime's atoi on this platform: leading white space, an optional
 // sign, decimal digits; saturates like strtol and keeps the low 32 bits.
 int AtoiLike(const char* text);
+
+// A whole number as an owner writes a level: an optional sign and decimal
+// digits, nothing else, within the range of an int32_t. False otherwise.
+bool ParseWholeNumber(std::string_view word, int32_t* number);
 
 // True when the bytes compare equal with A-Z folded to a-z and no other
 // folding.
