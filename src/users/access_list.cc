@@ -52,14 +52,16 @@ int ChatBot::ReloadUserList() {
   std::vector<std::string> notes;
   std::string failure;
   if (!LoadUserList(fresh, userListPath, &notes, &failure)) {
-    Log("Cannot reload the user list: %s; keeping the %d entries in memory.",
-        failure.c_str(), accessList.Count());
+    const int count = accessList.Count();
+    Log("Cannot reload the user list: %s; keeping the %d %s in memory.",
+        failure.c_str(), count, count == 1 ? "entry" : "entries");
     return 0;
   }
   for (const std::string& note : notes) Log("%s", note.c_str());
   accessList = std::move(fresh);
-  Log("Reloaded the user list from %s: %d entries.", userListPath.c_str(),
-      accessList.Count());
+  const int count = accessList.Count();
+  Log("Reloaded the user list from %s: %d %s.", userListPath.c_str(), count,
+      count == 1 ? "entry" : "entries");
   return 1;
 }
 

@@ -185,6 +185,15 @@ TEST_F(StartUpTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
   EXPECT_EQ(ReadFile("Vex.log").find("Unrecognized"), std::string::npos);
 }
 
+TEST_F(StartUpTest, ALockFileLeftByAnEndedBotStopsNobody) {
+  WriteFile("Vex.lock", "999999\n");
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::nullopt) << err.Text();
+  EXPECT_EQ(ReadFile("Vex.lock"), std::to_string(::getpid()) + "\n");
+}
+
 TEST_F(StartUpTest, ASecondBotInTheDirectoryIsTurnedAway) {
   WriteFile("Vex.cfg",
             "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
