@@ -300,6 +300,10 @@ BotProcess::BotProcess() {
   std::filesystem::create_directory(workDir_);
 }
 
+BotProcess::BotProcess(const std::filesystem::path& workDir) : BotProcess() {
+  workDir_ = workDir;
+}
+
 BotProcess::~BotProcess() {
   Kill();
   if (!root_.empty()) {
@@ -322,7 +326,7 @@ bool BotProcess::FileExists(const std::string& name) const {
   return std::filesystem::exists(workDir_ / name);
 }
 
-bool BotProcess::Start() {
+bool BotProcess::Start(const std::vector<std::string>& arguments) {
   if (root_.empty()) return false;
   Kill();
   // Everything the child needs is prepared before fork: between fork and
@@ -331,6 +335,11 @@ bool BotProcess::Start() {
   const std::string out = (root_ / "stdout").string();
   const std::string err = (root_ / "stderr").string();
   const char* binary = VEX_BINARY;
+  std::vector<char*> argv = {const_cast<char*>(binary)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
     error_ = ErrnoText("fork");
@@ -348,11 +357,27 @@ bool BotProcess::Start() {
         dup2(errFd, STDERR_FILENO) < 0) {
       _exit(127);
     }
-    execl(binary, binary, static_cast<char*>(nullptr));
+    execv(binary, argv.data());
     _exit(127);
   }
   pid_ = pid;
   return true;
+}
+
+std::optional<int> BotProcess::Run(const std::vector<std::string>& arguments,
+                                   Clock::duration timeout) {
+  if (!Start(arguments)) return std::nullopt;
+  const std::optional<int> status = WaitForExit(timeout);
+  if (!status) {
+    Kill();
+    return std::nullopt;
+  }
+  if (!WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
+}
+
+void BotProcess::Signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
 }
 
 void BotProcess::Kill() {

@@ -18,6 +18,15 @@
 //   127.0.0.8   ConversationE2eTest.SquelchesFloodingUserForGood
 //   127.0.0.9   ModerationE2eTest.ValidatedMasterManagesAccessAndKicks
 //   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
+//   127.0.0.11 to 127.0.0.29: the owner's experience (owner_e2e_test.cc)
+//   127.0.0.11  OwnerE2eTest.CheckGivesItsVerdictOnEveryMistake
+//   127.0.0.12  OwnerE2eTest.OptionsNeverStartTheBot
+//   127.0.0.13  OwnerE2eTest.ASecondBotInTheDirectoryIsTurnedAway
+//   127.0.0.14  OwnerE2eTest.HangUpReopensTheLogAndReloadsTheUserList
+//   127.0.0.15  OwnerE2eTest.TermStopsAConnectedBotCleanly
+//   127.0.0.16  OwnerE2eTest.IntStopsTheBotDuringALoginBackOff
+//   127.0.0.17  OwnerE2eTest.ALogThatCannotBeOpenedIsReported
+//   127.0.0.18  OwnerE2eTest.MistakesThatStopStartUpNameTheKey
 //   127.0.0.50  DemoE2eTest (tests/CMakeLists.txt runs demo/run-demo.sh)
 //   127.0.0.100 to 127.0.0.149: the fault-injection tests in tests/fault/
 //   127.0.0.100 FaultTable/FaultTableTest.*/no_listener
@@ -141,6 +150,9 @@ class ScriptedServer {
 class BotProcess {
  public:
   BotProcess();
+  // A process that runs in `workDir`, another's working directory, with
+  // standard output and error of its own; the directory is left as it is.
+  explicit BotProcess(const std::filesystem::path& workDir);
   ~BotProcess();
   BotProcess(const BotProcess&) = delete;
   BotProcess& operator=(const BotProcess&) = delete;
@@ -152,9 +164,16 @@ class BotProcess {
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
 
-  // Starts the binary in the working directory, with fresh capture files.
-  // False (with the reason in error()) when it could not be started.
-  [[nodiscard]] bool Start();
+  // Starts the binary in the working directory, with fresh capture files
+  // and these arguments. False (with the reason in error()) when it could
+  // not be started.
+  [[nodiscard]] bool Start(const std::vector<std::string>& arguments = {});
+  // Starts the binary and waits for it to end: its exit status, or nothing
+  // when it did not exit normally in time (it is then killed).
+  std::optional<int> Run(const std::vector<std::string>& arguments,
+                         Clock::duration timeout = kPromptly);
+  // Sends a signal to the running process.
+  void Signal(int number) const;
   // SIGKILL and reap; nothing when it is not running.
   void Kill();
   // Waits for the process to end by itself; its wait status on success.
