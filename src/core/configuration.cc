@@ -9,6 +9,7 @@
 
 #include "core/chat_bot.h"
 #include "core/format.h"
+#include "core/line_pieces.h"
 #include "core/text.h"
 
 namespace vex {
@@ -169,27 +170,25 @@ int ChatBot::LoadConfig(const char* path) {
     setupError = Format("%s: cannot open: %s", path, std::strerror(errno));
     return 0;
   }
-  // A line longer than the buffer is read, and counted, in pieces.
-  char buffer[256];
+  // A line longer than this is read, and counted, in pieces.
+  constexpr size_t kLongestPiece = 255;
+  std::string piece;
+  bool cut = false;
   int number = 0;
-  while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
+  while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
     ++number;
-    const char* line = buffer;
+    // The reading stops at a NUL byte, as it always has.
+    const char* line = piece.c_str();
     // An editor's UTF-8 signature is invisible to the owner: without this
     // the first key would never be recognised.
     if (number == 1 && std::string_view(line).starts_with(kByteOrderMark)) {
       line += kByteOrderMark.size();
     }
-    const size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] != '\n') {
-      const int next = std::getc(file.get());
-      if (next != EOF) {
-        std::ungetc(next, file.get());
-        NoteConfigLine(Format(
-            "Changed %s line %d: longer than %zu characters; the rest is "
-            "read as line %d.",
-            path, number, sizeof buffer - 1, number + 1));
-      }
+    if (cut) {
+      NoteConfigLine(Format(
+          "Changed %s line %d: longer than %zu characters; the rest is read "
+          "as line %d.",
+          path, number, kLongestPiece, number + 1));
     }
     if (line[0] == ';' || line[0] == '/') continue;
     if (IsBlank(line)) continue;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/format.h"
+#include "core/line_pieces.h"
 #include "core/text.h"
 
 namespace vex {
@@ -125,24 +126,22 @@ int LoadUserList(UserList& list, const std::string& path,
   std::unordered_map<std::string, int> lineOf;
   // Lines are read in pieces of at most 254 characters; the rest of a
   // longer line is read as a line of its own.
-  char buffer[255];
+  constexpr size_t kLongestPiece = 254;
+  std::string piece;
+  bool cut = false;
   int number = 0;
-  while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
+  while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
     ++number;
-    const char* line = buffer;
+    // The reading stops at a NUL byte, as it always has.
+    const char* line = piece.c_str();
     if (number == 1 && std::string_view(line).starts_with(kByteOrderMark)) {
       line += kByteOrderMark.size();
     }
-    const size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] != '\n') {
-      const int next = std::getc(file.get());
-      if (next != EOF) {
-        std::ungetc(next, file.get());
-        note(Format(
-            "Changed %s line %d: longer than %zu characters; the rest is "
-            "read as line %d.",
-            path.c_str(), number, sizeof buffer - 1, number + 1));
-      }
+    if (cut) {
+      note(Format(
+          "Changed %s line %d: longer than %zu characters; the rest is read "
+          "as line %d.",
+          path.c_str(), number, kLongestPiece, number + 1));
     }
     if (line[0] == ';' || line[0] == '/') continue;
     const char* cursor = line;

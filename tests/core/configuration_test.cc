@@ -163,6 +163,10 @@ TEST(ConfigurationTest, ReadsKeyValueLines) {
       {"\n\n\r\nserver = a\n\nshade = b\n",
        {"", "", "a", "", "", ""},
        {Unrecognized("shade", 6)}},
+      // Reading a line stops at a NUL byte; the line is no longer for it.
+      {std::string("username = Ro\0bo\n", 17) + "server = x\n",
+       {"Ro", "", "x", "", "", ""},
+       {}},
       // A later line wins, and the earlier one is noted.
       {"server = first\n; x\nserver = second\n",
        {"", "", "second", "", "", ""},
