@@ -10,26 +10,27 @@ bool Channel::Contains(ClientId id) const {
   return std::find(members_.begin(), members_.end(), id) != members_.end();
 }
 
-bool Channel::Add(ClientId id) {
-  const bool first = members_.empty();
-  members_.push_back(id);
-  if (first) op_ = id;
-  return first;
-}
+void Channel::Add(ClientId id) { members_.push_back(id); }
 
 std::optional<ClientId> Channel::Remove(ClientId id) {
   const auto it = std::find(members_.begin(), members_.end(), id);
   if (it == members_.end()) return std::nullopt;
   members_.erase(it);
+  const bool was_temp_op = temp_ops_.erase(id) > 0;
   if (heir_ == id) heir_.reset();
-  if (op_ != id) return std::nullopt;
-  op_ = heir_;
+  if (!was_temp_op || !heir_) return std::nullopt;
+  const ClientId heir = *heir_;
   heir_.reset();
-  return op_;
+  temp_ops_.insert(heir);
+  return heir;
 }
 
-int Channel::FlagsOf(ClientId id) const {
-  return IsOperator(id) ? kOperatorFlags : kUserFlags;
+void Channel::SetTempOp(ClientId id, bool on) {
+  if (on) {
+    temp_ops_.insert(id);
+  } else {
+    temp_ops_.erase(id);
+  }
 }
 
 bool Channel::Ban(std::string_view name) {

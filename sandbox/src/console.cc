@@ -16,6 +16,9 @@ std::vector<std::string> Help() {
       "  /join Ann [channel]   Ann joins a channel",
       "  /leave Ann            Ann logs off",
       "  /channel NAME         the channel new users join",
+      "  /grant Ann RIGHTS     admin, operator, voice, tempop or none",
+      "  /rule limit 2 Main    a channel rule: limit N, operators-only,",
+      "                        restricted, or open to drop them",
       "  /who                  who is where",
       "  /quit                 stop the server",
   };
@@ -64,6 +67,12 @@ std::vector<std::string> Console::Handle(std::string_view line,
     return Outcome(gateway.JoinSimulated(
         name, channel.empty() ? std::string_view(channel_) : channel));
   }
+  if (command == "/grant") {
+    std::string_view rights;
+    const std::string_view name = SplitWord(rest, &rights);
+    return Outcome(gateway.Grant(name, rights));
+  }
+  if (command == "/rule") return Outcome(gateway.SetRule(rest));
   if (command == "/leave") {
     return Outcome(gateway.LeaveSimulated(SplitWord(rest, nullptr)));
   }

@@ -21,6 +21,10 @@ namespace sandbox {
 //   /join Ann [channel]   Ann joins a channel (the console's by default)
 //   /leave Ann            Ann logs off
 //   /channel Other        new simulated users join Other from now on
+//   /grant Robo tempop    give a logged-in user exactly these rights (admin,
+//                         operator, voice, tempop or none)
+//   /rule limit 2 Main    a channel rule (limit N, operators-only,
+//                         restricted, or open to drop them)
 //   /who                  who is where
 //   /help                 this list
 //   /quit                 stop the server

@@ -6,7 +6,7 @@ std::vector<std::string> LineFramer::Feed(std::string_view bytes,
                                           int* too_long) {
   std::vector<std::string> lines;
   while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
+    const size_t end = bytes.find_first_of("\r\n");
     const bool complete = end != std::string_view::npos;
     const std::string_view piece = bytes.substr(0, end);
     bytes = complete ? bytes.substr(end + 1) : std::string_view();
@@ -23,8 +23,7 @@ std::vector<std::string> LineFramer::Feed(std::string_view bytes,
     }
     pending_.append(piece);
     if (!complete) break;
-    if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
-    lines.push_back(std::move(pending_));
+    if (!pending_.empty()) lines.push_back(std::move(pending_));
     pending_.clear();
   }
   return lines;

@@ -8,12 +8,13 @@
 
 namespace sandbox {
 
-// Cuts a client's byte stream into lines. A line ends at LF; a CR right
-// before the LF is not part of it. Bytes are kept as they came, NUL and all;
+// Cuts a client's byte stream into lines. A line ends at CR or at LF, so
+// CR, LF and CR LF endings all work; empty lines (the gap inside CR LF
+// among them) are never returned. Bytes are kept as they came, NUL and all;
 // making them harmless is the gateway's business.
 //
 // Memory stays bounded whatever the client sends: a line longer than the cap
-// is dropped whole, up to and including its LF, and counted.
+// is dropped whole, up to its line end, and counted.
 class LineFramer {
  public:
   static constexpr size_t kDefaultMaxLine = 2048;
@@ -31,7 +32,7 @@ class LineFramer {
  private:
   size_t max_line_;
   std::string pending_;
-  bool discarding_ = false;  // inside an over-long line, waiting for its LF
+  bool discarding_ = false;  // inside an over-long line, waiting for its end
 };
 
 }  // namespace sandbox

@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
   config.output_cap = options.output_cap;
   config.send_buffer = options.send_buffer;
 
-  Server server(config, Gateway(std::move(accounts)), std::move(script),
-                &transcript);
+  GatewaySettings settings;
+  settings.flood_limit = !options.no_flood_limit;
+  settings.designate = options.designate;
+  settings.rules = std::move(options.rules);
+  Server server(config, Gateway(std::move(accounts), std::move(settings)),
+                std::move(script), &transcript);
   if (Status listening = server.Listen(); !listening.ok()) {
     return Fail(listening.message());
   }

@@ -71,6 +71,17 @@ Status ParseOptions(const std::vector<std::string>& arguments,
       status = flag(&result.no_console);
     } else if (name == "--verbose") {
       status = flag(&result.verbose);
+    } else if (name == "--no-flood-limit") {
+      status = flag(&result.no_flood_limit);
+    } else if (name == "--designate") {
+      status = flag(&result.designate);
+    } else if (name == "--rule") {
+      std::string rule;
+      status = take_value(&rule);
+      if (status.ok()) status = result.rules.Apply(rule);
+      if (!status.ok()) {
+        status = Status::Error("--rule: " + status.message());
+      }
     } else if (name == "--help" || name == "-h") {
       status = flag(&result.help);
     } else if (name == "--output-cap" || name == "--send-buffer") {
@@ -118,8 +129,8 @@ std::string Usage() {
          "  --listen ADDR       IPv4 address to listen on (default 127.0.0.1;\n"
          "                      only 127.x.x.x without --allow-remote)\n"
          "  --allow-remote      allow a non-loopback listen address\n"
-         "  --accounts FILE     'name password' lines; without it any name\n"
-         "                      logs in with any password\n"
+         "  --accounts FILE     'name[#attributes] password' lines; without\n"
+         "                      it any name logs in with any password\n"
          "  --script FILE       play a scenario of simulated users; the run\n"
          "                      ends with the script (exit 0 when every\n"
          "                      expectation was met, 1 otherwise)\n"
@@ -129,6 +140,11 @@ std::string Usage() {
          "  --transcript FILE   also write the transcript to FILE\n"
          "  --verbose           log every raw line received and sent to\n"
          "                      standard error\n"
+         "  --rule RULE         a channel rule, again for each: 'limit N\n"
+         "                      CHANNEL', 'operators-only CHANNEL' or\n"
+         "                      'restricted CHANNEL'\n"
+         "  --no-flood-limit    take any number and length of lines\n"
+         "  --designate         offer /designate and heirs\n"
          "  --help              this text\n"
          "\n"
          "Exit status: 0 success, 1 a script failed, 2 bad arguments, files\n"

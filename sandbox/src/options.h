@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_rules.h"
 #include "status.h"
 
 namespace sandbox {
@@ -19,6 +20,9 @@ struct Options {
   bool no_console = false;  // --no-console: never read standard input
   bool verbose = false;
   bool help = false;
+  bool no_flood_limit = false;
+  bool designate = false;
+  ChannelRules rules;  // every --rule, in order
   // For tests of slow readers: the cap of a client's unsent output, and the
   // kernel send buffer of each connection (0 keeps the system's default).
   size_t output_cap = 64 * 1024;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "channel_rules.h"
 #include "format.h"
 #include "text.h"
 
@@ -105,6 +106,25 @@ class StepParser {
     return std::string();
   }
 
+  std::string Rights() {
+    const std::string word = Lower(SplitWord(rest_, &rest_));
+    if (word != "admin" && word != "operator" && word != "voice" &&
+        word != "tempop" && word != "none") {
+      return "rights are admin, operator, voice, tempop or none";
+    }
+    step_->text = word;
+    return std::string();
+  }
+
+  std::string Rule() {
+    ChannelRules scratch;
+    const Status status = scratch.Apply(rest_);
+    if (!status.ok()) return status.message();
+    step_->text = std::string(rest_);
+    rest_ = std::string_view();
+    return std::string();
+  }
+
   std::string End() {
     if (rest_.empty()) return std::string();
     return Format("unexpected %s at the end", Quote(rest_).c_str());
@@ -140,6 +160,12 @@ std::string ParseStep(std::string_view line, Step* step) {
                            [&] { return p.Seconds(true, kDefaultWaitLoginMs); },
                            [&] { return p.End(); }});
   }
+  if (command == "wait-join") {
+    step->kind = K::kWaitJoin;
+    return FirstComplaint({[&] { return p.Name(&step->user, "client name"); },
+                           [&] { return p.Seconds(true, kDefaultWaitLoginMs); },
+                           [&] { return p.End(); }});
+  }
   if (command == "join") {
     step->kind = K::kJoin;
     return FirstComplaint({[&] { return p.Name(&step->user, "user name"); },
@@ -168,13 +194,26 @@ std::string ParseStep(std::string_view line, Step* step) {
     return FirstComplaint(
         {[&] { return p.Seconds(false, 0); }, [&] { return p.End(); }});
   }
-  if (command == "expect" || command == "expect-none") {
-    const bool none = command == "expect-none";
-    step->kind = none ? K::kExpectNone : K::kExpect;
+  if (command == "expect" || command == "expect-none" ||
+      command == "expect-told" || command == "expect-none-told") {
+    const bool none = command == "expect-none" || command == "expect-none-told";
+    const bool told = command == "expect-told" || command == "expect-none-told";
+    step->kind = told ? (none ? K::kExpectNoneTold : K::kExpectTold)
+                      : (none ? K::kExpectNone : K::kExpect);
     return FirstComplaint({[&] { return p.Name(&step->user, "client name"); },
                            [&] { return p.Expected(); },
                            [&] { return p.Seconds(!none, kDefaultExpectMs); },
                            [&] { return p.End(); }});
+  }
+  if (command == "grant") {
+    step->kind = K::kGrant;
+    return FirstComplaint({[&] { return p.Name(&step->user, "user name"); },
+                           [&] { return p.Rights(); },
+                           [&] { return p.End(); }});
+  }
+  if (command == "rule") {
+    step->kind = K::kRule;
+    return p.Rule();
   }
   if (command == "quit") {
     step->kind = K::kQuit;

@@ -8,8 +8,11 @@
 //   channel Main               the channel that `join` uses from here on
 //                              (Main until a `channel` step says otherwise)
 //   wait-login Robo [30]       wait until a client named Robo has logged in
-//                              and is in a channel (at most 30 s by default);
-//                              a miss ends the run as failed
+//                              and joined a channel other than the lobby (at
+//                              most 30 s by default); a miss ends the run as
+//                              failed
+//   wait-join Robo [30]        wait until the client Robo is in the current
+//                              channel; a miss is a failure, the run goes on
 //   join Ann [Other Channel]   simulated Ann logs in (when new) and joins the
 //                              channel, by default the current one
 //   leave Ann                  Ann logs off
@@ -24,6 +27,14 @@
 //                              counts as a failure, and the run goes on
 //   expect-none Robo "Yo!" 3   fail if Robo sends a line containing Yo!
 //                              within 3 s
+//   expect-told Robo "2010 NAME" [10]
+//   expect-none-told Robo "quota" 30
+//                              the same for the lines the server sent to the
+//                              client Robo (without their CR LF)
+//   grant Robo tempop          give a logged-in user exactly these rights:
+//                              admin, operator, voice, tempop or none
+//   rule limit 2 Main          a channel rule: limit N, operators-only,
+//                              restricted, or open (drops the channel's rules)
 //   quit                       end the run here
 //
 // Texts to expect are written between double quotes (the text runs from the
@@ -34,8 +45,9 @@
 // has sent since the line that met the previous `expect` for that client, or
 // since the start of the run, so a line that arrived during a `pause` before
 // the `expect` still counts; `expect-none` looks at the same lines and
-// consumes none. Durations are seconds, at most 3600. The run ends after the
-// last step.
+// consumes none. `expect-told` and `expect-none-told` keep a cursor of their
+// own over the lines sent to the client. Durations are seconds, at most
+// 3600. The run ends after the last step.
 
 #include <cstdint>
 #include <string>
@@ -50,6 +62,7 @@ struct Step {
   enum class Kind {
     kChannel,
     kWaitLogin,
+    kWaitJoin,
     kJoin,
     kLeave,
     kSay,
@@ -59,6 +72,10 @@ struct Step {
     kPause,
     kExpect,
     kExpectNone,
+    kExpectTold,
+    kExpectNoneTold,
+    kGrant,
+    kRule,
     kQuit,
   };
 
@@ -67,7 +84,8 @@ struct Step {
   std::string source;  // the step as written, for reports
   std::string user;    // who acts, or who is waited for
   std::string target;  // whom a whisper is for
-  std::string text;    // what is said, expected, or the channel
+  std::string text;    // what is said, expected, granted, the channel or
+                       // the rule
   std::int64_t duration_ms = 0;
 };
 

@@ -17,16 +17,19 @@ constexpr size_t kHeardLimit = 100000;
 ScriptRunner::ScriptRunner(std::vector<Step> steps, std::string channel)
     : steps_(std::move(steps)), channel_(std::move(channel)) {}
 
-void ScriptRunner::Hear(const Heard& heard) {
-  const std::string key = Lower(heard.name);
-  std::vector<std::string>& lines = heard_[key];
-  if (lines.size() >= kHeardLimit) {
-    const size_t drop = lines.size() / 2;
-    lines.erase(lines.begin(), lines.begin() + static_cast<long>(drop));
-    size_t& cursor = cursor_[key];
-    cursor = cursor > drop ? cursor - drop : 0;
+void ScriptRunner::Hear(const Heard& heard) { Record(heard_, heard); }
+
+void ScriptRunner::Tell(const Heard& told) { Record(told_, told); }
+
+void ScriptRunner::Record(LinesByName& records, const Heard& line) {
+  Lines& record = records[Lower(line.name)];
+  if (record.lines.size() >= kHeardLimit) {
+    const size_t drop = record.lines.size() / 2;
+    record.lines.erase(record.lines.begin(),
+                       record.lines.begin() + static_cast<long>(drop));
+    record.cursor = record.cursor > drop ? record.cursor - drop : 0;
   }
-  lines.push_back(heard.line);
+  record.lines.push_back(line.line);
 }
 
 void ScriptRunner::Advance(Millis now, Gateway& gateway) {
@@ -69,7 +72,7 @@ ScriptRunner::Outcome ScriptRunner::Run(const Step& step, Millis now,
     case K::kWaitLogin: {
       const std::optional<std::string> channel =
           gateway.ChannelOfClient(step.user);
-      if (channel) {
+      if (channel && !NamesEqual(*channel, kLobbyName)) {
         Report(
             gateway, step,
             Format("met (%s is in %s)", step.user.c_str(), channel->c_str()));
@@ -80,6 +83,20 @@ ScriptRunner::Outcome ScriptRunner::Run(const Step& step, Millis now,
            "MISSED: no such client logged in and joined a channel; "
            "the script stops here");
       return Outcome::kEnd;
+    }
+    case K::kWaitJoin: {
+      const std::optional<std::string> channel =
+          gateway.ChannelOfClient(step.user);
+      if (channel && NamesEqual(*channel, channel_)) {
+        Report(gateway, step, "met");
+        return Outcome::kDone;
+      }
+      if (!timed_out) return Outcome::kWaiting;
+      Fail(gateway, step,
+           Format("MISSED: %s is %s%s", step.user.c_str(),
+                  channel ? "in " : "in no channel",
+                  channel ? channel->c_str() : ""));
+      return Outcome::kDone;
     }
     case K::kJoin:
       status = gateway.JoinSimulated(step.user,
@@ -107,37 +124,20 @@ ScriptRunner::Outcome ScriptRunner::Run(const Step& step, Millis now,
       break;
     case K::kPause:
       return timed_out ? Outcome::kDone : Outcome::kWaiting;
-    case K::kExpect: {
-      const std::optional<size_t> found = Search(step.user, step.text);
-      if (found) {
-        cursor_[Lower(step.user)] = *found + 1;
-        ++expectations_;
-        ++met_;
-        Report(gateway, step, "met");
-        return Outcome::kDone;
-      }
-      if (!timed_out) return Outcome::kWaiting;
-      ++expectations_;
-      Fail(gateway, step,
-           Format("MISSED within %lld ms",
-                  static_cast<long long>(step.duration_ms)));
-      return Outcome::kDone;
-    }
-    case K::kExpectNone: {
-      const std::optional<size_t> found = Search(step.user, step.text);
-      if (found) {
-        ++expectations_;
-        Fail(gateway, step,
-             Format("MISSED: %s sent \"%s\"", step.user.c_str(),
-                    heard_[Lower(step.user)][*found].c_str()));
-        return Outcome::kDone;
-      }
-      if (!timed_out) return Outcome::kWaiting;
-      ++expectations_;
-      ++met_;
-      Report(gateway, step, "met");
-      return Outcome::kDone;
-    }
+    case K::kExpect:
+      return Expect(step, timed_out, gateway, heard_);
+    case K::kExpectNone:
+      return ExpectNone(step, timed_out, gateway, heard_, "sent");
+    case K::kExpectTold:
+      return Expect(step, timed_out, gateway, told_);
+    case K::kExpectNoneTold:
+      return ExpectNone(step, timed_out, gateway, told_, "was sent");
+    case K::kGrant:
+      status = gateway.Grant(step.user, step.text);
+      break;
+    case K::kRule:
+      status = gateway.SetRule(step.text);
+      break;
     case K::kQuit:
       return Outcome::kEnd;
   }
@@ -145,15 +145,52 @@ ScriptRunner::Outcome ScriptRunner::Run(const Step& step, Millis now,
   return Outcome::kDone;
 }
 
-std::optional<size_t> ScriptRunner::Search(const std::string& name,
-                                           const std::string& text) const {
-  const std::string key = Lower(name);
-  const auto lines = heard_.find(key);
-  if (lines == heard_.end()) return std::nullopt;
-  const auto cursor = cursor_.find(key);
-  for (size_t i = cursor == cursor_.end() ? 0 : cursor->second;
-       i < lines->second.size(); ++i) {
-    if (lines->second[i].find(text) != std::string::npos) return i;
+ScriptRunner::Outcome ScriptRunner::Expect(const Step& step, bool timed_out,
+                                           Gateway& gateway,
+                                           LinesByName& records) {
+  const std::optional<size_t> found = Search(records, step.user, step.text);
+  if (found) {
+    records[Lower(step.user)].cursor = *found + 1;
+    ++expectations_;
+    ++met_;
+    Report(gateway, step, "met");
+    return Outcome::kDone;
+  }
+  if (!timed_out) return Outcome::kWaiting;
+  ++expectations_;
+  Fail(gateway, step,
+       Format("MISSED within %lld ms",
+              static_cast<long long>(step.duration_ms)));
+  return Outcome::kDone;
+}
+
+ScriptRunner::Outcome ScriptRunner::ExpectNone(const Step& step, bool timed_out,
+                                               Gateway& gateway,
+                                               LinesByName& records,
+                                               const char* verb) {
+  const std::optional<size_t> found = Search(records, step.user, step.text);
+  if (found) {
+    ++expectations_;
+    Fail(gateway, step,
+         Format("MISSED: %s %s \"%s\"", step.user.c_str(), verb,
+                records[Lower(step.user)].lines[*found].c_str()));
+    return Outcome::kDone;
+  }
+  if (!timed_out) return Outcome::kWaiting;
+  ++expectations_;
+  ++met_;
+  Report(gateway, step, "met");
+  return Outcome::kDone;
+}
+
+std::optional<size_t> ScriptRunner::Search(const LinesByName& records,
+                                           const std::string& name,
+                                           const std::string& text) {
+  const auto record = records.find(Lower(name));
+  if (record == records.end()) return std::nullopt;
+  const std::vector<std::string>& lines = record->second.lines;
+  for (size_t i = record->second.cursor; i < lines.size(); ++i) {
+    if (lines[i].find(text) != std::string::npos) return i;
   }
   return std::nullopt;
 }

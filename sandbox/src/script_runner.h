@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "gateway.h"
+#include "millis.h"
 #include "script.h"
 
 namespace sandbox {
 
-// Milliseconds on the server's monotonic clock.
-using Millis = std::int64_t;
-
 // Plays a script against a gateway. Passive: the server's loop hands it the
-// lines users sent (Hear) and calls Advance with the time after every wait;
+// lines users sent (Hear) and the lines clients were sent (Tell), and calls
+// Advance with the time after every wait;
 // Advance carries out the steps that are due and returns as soon as one has
 // to wait for time or for a line. Tests drive it with a made-up clock.
 //
@@ -28,6 +27,7 @@ class ScriptRunner {
   explicit ScriptRunner(std::vector<Step> steps, std::string channel = "Main");
 
   void Hear(const Heard& heard);
+  void Tell(const Heard& told);
   void Advance(Millis now, Gateway& gateway);
 
   // When Advance must run again if no line arrives first; none once the
@@ -43,10 +43,24 @@ class ScriptRunner {
   enum class Outcome { kWaiting, kDone, kEnd };
 
   Outcome Run(const Step& step, Millis now, Gateway& gateway);
-  // Finds `text` in the lines `name` sent after his cursor; returns the
-  // index of the line that holds it.
-  std::optional<size_t> Search(const std::string& name,
-                               const std::string& text) const;
+  // The lines one client sent, or was sent, and how far `expect` has
+  // consumed them.
+  struct Lines {
+    std::vector<std::string> lines;
+    size_t cursor = 0;
+  };
+  using LinesByName = std::map<std::string, Lines>;  // by lower-case name
+
+  static void Record(LinesByName& records, const Heard& line);
+  // Finds `text` in the lines after the cursor; returns the index of the
+  // line that holds it.
+  static std::optional<size_t> Search(const LinesByName& records,
+                                      const std::string& name,
+                                      const std::string& text);
+  Outcome Expect(const Step& step, bool timed_out, Gateway& gateway,
+                 LinesByName& records);
+  Outcome ExpectNone(const Step& step, bool timed_out, Gateway& gateway,
+                     LinesByName& records, const char* verb);
   void Report(Gateway& gateway, const Step& step, const std::string& what);
   void Fail(Gateway& gateway, const Step& step, const std::string& why);
   void End(Gateway& gateway);
@@ -58,8 +72,8 @@ class ScriptRunner {
   Millis step_start_ = 0;
   bool ended_ = false;
 
-  std::map<std::string, std::vector<std::string>> heard_;  // by lower name
-  std::map<std::string, size_t> cursor_;                   // by lower name
+  LinesByName heard_;
+  LinesByName told_;
 
   int failures_ = 0;
   int met_ = 0;

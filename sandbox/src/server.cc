@@ -104,16 +104,16 @@ int Server::Run() {
     const Millis now = Now();
 
     if (ready > 0) {
-      if (polled[0].revents != 0) Accept(now);
+      if (polled[0].revents != 0) Accept();
       if (console_open_ && polled[1].revents != 0) ReadConsole();
       for (size_t i = first_client; i < polled.size(); ++i) {
         if (polled[i].revents == 0) continue;
         const auto it = connections_.find(polled_ids[i - first_client]);
         if (it == connections_.end()) continue;
-        ReadClient(it->first, it->second);
+        ReadClient(it->first, it->second, now);
       }
     }
-    CheckTimeouts(now);
+    CheckClosing(now);
     Settle(now);
   }
 
@@ -161,7 +161,7 @@ int Server::PollTimeout(Millis now) const {
   return static_cast<int>(timeout);
 }
 
-void Server::Accept(Millis now) {
+void Server::Accept() {
   for (;;) {
     Fd fd(::accept4(listener_.get(), nullptr, nullptr,
                     SOCK_NONBLOCK | SOCK_CLOEXEC));
@@ -181,11 +181,10 @@ void Server::Accept(Millis now) {
       ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &config_.send_buffer,
                    sizeof config_.send_buffer);
     }
-    const ClientId id = gateway_.Connect();
+    const ClientId id = gateway_.Connect(peer.substr(0, peer.find(':')));
     Connection& connection = connections_[id];
     connection.fd = std::move(fd);
     connection.peer = peer;
-    connection.connected_at = now;
     if (config_.verbose) Log(Format("%d connected from %s", id, peer.c_str()));
   }
 }
@@ -208,7 +207,7 @@ void Server::ReadConsole() {
   if (too_long > 0) transcript_->Show("console: line too long, dropped");
 }
 
-void Server::ReadClient(ClientId id, Connection& connection) {
+void Server::ReadClient(ClientId id, Connection& connection, Millis now) {
   char buffer[4096];
   size_t budget = kReadBudget;
   while (budget > 0 && !connection.dead) {
@@ -223,34 +222,49 @@ void Server::ReadClient(ClientId id, Connection& connection) {
       return;
     }
     budget -= std::min(budget, static_cast<size_t>(n));
-    if (connection.closing) continue;  // refused: what it says is ignored
+    if (connection.closing) continue;  // cut off: what it says is ignored
+    std::string bytes(buffer, static_cast<size_t>(n));
+    if (!connection.greeted) {
+      // The first byte tells a line client; nothing else is served here.
+      if (bytes.front() != '\x03') {
+        if (config_.verbose) {
+          Log(Format("%d: first byte is not 0x03; closed", id));
+        }
+        connection.dead = true;
+        return;
+      }
+      connection.greeted = true;
+      gateway_.LineClient(id);
+    }
+    // 0x03 and 0x04 mean nothing anywhere in the stream.
+    bytes.erase(
+        std::remove_if(bytes.begin(), bytes.end(),
+                       [](char c) { return c == '\x03' || c == '\x04'; }),
+        bytes.end());
     int too_long = 0;
-    const std::vector<std::string> lines = connection.framer.Feed(
-        std::string_view(buffer, static_cast<size_t>(n)), &too_long);
+    const std::vector<std::string> lines =
+        connection.framer.Feed(bytes, &too_long);
     for (const std::string& line : lines) {
       if (config_.verbose) {
         Log(Format("<- %s: %s", Who(id).c_str(),
                    gateway_.AwaitsPassword(id) ? "(password not shown)"
                                                : Escaped(line).c_str()));
       }
-      gateway_.Receive(id, line);
+      gateway_.Receive(id, line, now);
     }
     for (int i = 0; i < too_long; ++i) {
-      if (config_.verbose)
+      if (config_.verbose) {
         Log(Format("<- %s: (line too long)", Who(id).c_str()));
+      }
       gateway_.LineTooLong(id);
     }
   }
 }
 
-void Server::CheckTimeouts(Millis now) {
+void Server::CheckClosing(Millis now) {
   for (auto& [id, connection] : connections_) {
-    if (connection.closing) {
-      if (now >= connection.close_by) connection.dead = true;
-    } else if (!gateway_.IsLoggedIn(id) &&
-               now - connection.connected_at >= config_.login_timeout_ms) {
-      gateway_.LoginTimedOut(id);
-    }
+    if (connection.closing && now >= connection.close_by)
+      connection.dead = true;
   }
 }
 
@@ -272,19 +286,17 @@ void Server::Pump(Millis now) {
     if (it == connections_.end() || it->second.dead) continue;
     Connection& connection = it->second;
     if (config_.verbose) {
-      std::string_view shown = delivery.line;
-      shown.remove_suffix(2);  // CR LF
       Log(Format("-> %s: %s", Who(delivery.to).c_str(),
-                 Escaped(shown).c_str()));
+                 Escaped(delivery.bytes).c_str()));
     }
-    if (connection.output.size() + delivery.line.size() > config_.output_cap) {
+    if (connection.output.size() + delivery.bytes.size() > config_.output_cap) {
       transcript_->Record(Format("dropped %s: it does not read what it is sent",
                                  Who(delivery.to).c_str()));
       connection.output.clear();
       connection.dead = true;
       continue;
     }
-    connection.output += delivery.line;
+    connection.output += delivery.bytes;
   }
   for (ClientId id : gateway_.TakeClosures()) {
     const auto it = connections_.find(id);
@@ -297,6 +309,9 @@ void Server::Pump(Millis now) {
   }
   for (const Heard& heard : gateway_.TakeHeard()) {
     if (script_) script_->Hear(heard);
+  }
+  for (const Heard& told : gateway_.TakeTold()) {
+    if (script_) script_->Tell(told);
   }
 }
 

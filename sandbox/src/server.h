@@ -26,8 +26,7 @@ struct ServerConfig {
   size_t output_cap = 64 * 1024;
   // SO_SNDBUF of each connection; 0 keeps the system's default.
   int send_buffer = 0;
-  Millis login_timeout_ms = 60 * 1000;
-  // How long a refused client has to read its error line.
+  // How long a client cut off for flooding has to read what it was sent.
   Millis close_grace_ms = 2 * 1000;
   size_t max_connections = 256;
 };
@@ -54,8 +53,8 @@ class Server {
     std::string peer;
     LineFramer framer;
     std::string output;
-    Millis connected_at = 0;
-    bool closing = false;  // refused: flush, then close
+    bool greeted = false;  // its first byte has come
+    bool closing = false;  // cut off: flush, then close
     Millis close_by = 0;
     bool dead = false;  // to be closed and forgotten
   };
@@ -63,10 +62,10 @@ class Server {
   bool ShouldStop() const;
   int ExitStatus() const;
   int PollTimeout(Millis now) const;
-  void Accept(Millis now);
+  void Accept();
   void ReadConsole();
-  void ReadClient(ClientId id, Connection& connection);
-  void CheckTimeouts(Millis now);
+  void ReadClient(ClientId id, Connection& connection, Millis now);
+  void CheckClosing(Millis now);
   void Settle(Millis now);
   void Pump(Millis now);
   void FlushAll(Millis now);

@@ -21,11 +21,13 @@ TEST(AccountsTest, ParsesNamesPasswordsAndComments) {
       "\n"
       "  # a person\n"
       "Ann two words\n"
-      "Nopass\n",
+      "Nopass\n"
+      "Owner#admin own # pass\n"
+      "Guest#voice,no-bot g\n",
       "accounts.txt", &accounts);
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_TRUE(accounts.restricted());
-  EXPECT_EQ(accounts.size(), 3u);
+  EXPECT_EQ(accounts.size(), 5u);
 
   struct {
     const char* name;
@@ -40,6 +42,10 @@ TEST(AccountsTest, ParsesNamesPasswordsAndComments) {
       {"Nopass", "", Accounts::Verdict::kAccepted},
       {"Nopass", "x", Accounts::Verdict::kWrongPassword},
       {"Bob", "s3cret", Accounts::Verdict::kUnknownAccount},
+      {"owner", "own # pass", Accounts::Verdict::kAccepted},
+      {"Owner#admin", "own # pass", Accounts::Verdict::kUnknownAccount},
+      {"Guest", "g", Accounts::Verdict::kNoBotAccess},
+      {"Guest", "x", Accounts::Verdict::kWrongPassword},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(accounts.Check(row.name, row.password), row.verdict)
@@ -67,7 +73,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Robo a\n\nBad\"Name b\n",
                 "acc:3: 'Bad\"Name' is not a valid account name"},
         BadFile{"Robo a\nrobo b\n", "acc:2: account 'robo' is listed twice"},
-        BadFile{"Robo#2 x\n", "acc:1: 'Robo#2' is not a valid account name"}));
+        BadFile{"Robo#2 x\n",
+                "acc:1: unknown attribute '2' (admin, operator, voice or "
+                "no-bot)"},
+        BadFile{"Robo#admin, x\n",
+                "acc:1: unknown attribute '' (admin, operator, voice or "
+                "no-bot)"},
+        BadFile{"Robo#Admin x\n",
+                "acc:1: unknown attribute 'Admin' (admin, operator, voice or "
+                "no-bot)"},
+        BadFile{"Ro\"bo#admin x\n",
+                "acc:1: 'Ro\"bo' is not a valid account name"}));
+
+TEST(AccountsTest, AttributesGiveRights) {
+  Accounts accounts;
+  ASSERT_TRUE(Accounts::Parse("Robo a\n"
+                              "Owner#admin b\n"
+                              "Mod#operator c\n"
+                              "Guest#voice,no-bot d\n"
+                              "Both#operator,admin e\n",
+                              "acc", &accounts)
+                  .ok());
+  const struct {
+    const char* name;
+    int rights;
+  } rows[] = {{"Robo", 0},     {"OWNER", 0x01}, {"Mod", 0x08},
+              {"Guest", 0x04}, {"Both", 0x09},  {"Nobody", 0}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(accounts.RightsOf(row.name), row.rights) << row.name;
+  }
+  EXPECT_EQ(Accounts().RightsOf("Owner"), 0);
+}
 
 TEST(AccountsTest, MissingFileIsAnError) {
   Accounts accounts;

@@ -26,13 +26,14 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, NameColonTalksAsThatUserWhoJoinsFirstWhenNew) {
   const ClientId robo = harness_.Enter("Robo");
   EXPECT_TRUE(Type("Ann: hello Robo").empty());
-  EXPECT_EQ(harness_.Lines(robo), (Lines{"1002 JOIN Ann 0010 [CHAT]",
-                                         "1005 TALK Ann 0010 \"hello Robo\""}));
+  EXPECT_EQ(harness_.Lines(robo),
+            (Lines{"1002 JOIN Ann 0010 [CHAT]", "1009 USER Ann 0000",
+                   "1009 USER Ann 0000", "1005 TALK Ann 0000 \"hello Robo\""}));
   EXPECT_TRUE(Type("Ann: /me waves").empty());
   EXPECT_TRUE(Type("/as Ann /w Robo validate secret").empty());
   EXPECT_EQ(harness_.Lines(robo),
-            (Lines{"1023 EMOTE Ann 0010 \"waves\"",
-                   "1004 WHISPER Ann 0010 \"validate secret\""}));
+            (Lines{"1023 EMOTE Ann 0000 \"waves\"",
+                   "1004 WHISPER Ann 0000 \"validate secret\""}));
 }
 
 TEST_F(ConsoleTest, JoinLeaveAndChannelManageSimulatedUsers) {
@@ -42,11 +43,37 @@ TEST_F(ConsoleTest, JoinLeaveAndChannelManageSimulatedUsers) {
   EXPECT_EQ(Type("/channel Main"),
             Lines{"console: simulated users now join Main"});
   EXPECT_TRUE(Type("/join Carl").empty());
-  EXPECT_EQ(harness_.Lines(robo), Lines{"1002 JOIN Carl 0010 [CHAT]"});
+  EXPECT_EQ(harness_.Lines(robo),
+            (Lines{"1002 JOIN Carl 0010 [CHAT]", "1009 USER Carl 0000",
+                   "1009 USER Carl 0000"}));
   EXPECT_TRUE(Type("/leave carl").empty());
-  EXPECT_EQ(harness_.Lines(robo), Lines{"1003 LEAVE Carl 0010"});
-  EXPECT_EQ(Type("/who"), (Lines{"[Main] Robo (operator)",
-                                 "[Other] Bob (operator) (simulated)"}));
+  EXPECT_EQ(harness_.Lines(robo), Lines{"1003 LEAVE Carl 0000"});
+  EXPECT_TRUE(Type("/join Dan Chat").empty());
+  EXPECT_EQ(Type("/who"),
+            (Lines{"[Chat] Dan (simulated)", "[Main] Robo (tempOP)",
+                   "[Other] Bob (tempOP, simulated)"}));
+}
+
+TEST_F(ConsoleTest, GrantAndRuleStageRightsAndChannels) {
+  const ClientId robo = harness_.Enter("Robo");
+  EXPECT_TRUE(Type("/join Ann").empty());
+  EXPECT_TRUE(Type("/grant Ann operator").empty());
+  EXPECT_TRUE(Type("/grant Robo none").empty());
+  harness_.Discard();
+  EXPECT_TRUE(Type("Ann: /ban Robo").empty());
+  EXPECT_EQ(harness_.Lines(robo),
+            (Lines{"1018 INFO \"Robo has been banned by Ann.\"",
+                   "1007 CHANNEL \"The Void\""}));
+  EXPECT_TRUE(Type("/rule restricted Vault").empty());
+  harness_.Send(robo, "/join vault");
+  EXPECT_EQ(harness_.Lines(robo),
+            Lines{"1019 ERROR \"Channel Vault is a RESTRICTED Channel!\""});
+  EXPECT_EQ(Type("/rule closed Vault"),
+            Lines{"console: a channel rule is limit N CHANNEL, operators-only "
+                  "CHANNEL, restricted CHANNEL or open CHANNEL"});
+  EXPECT_EQ(Type("/grant Robo king"),
+            Lines{"console: rights are admin, operator, voice, tempop or "
+                  "none"});
 }
 
 struct ConsoleMistake {

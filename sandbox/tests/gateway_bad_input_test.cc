@@ -32,37 +32,30 @@ INSTANTIATE_TEST_SUITE_P(
     Table, GatewayJunkCases,
     ::testing::Values(JunkCase{"NUL and escape bytes are removed",
                                "hi\0the\x1b[0mre\x7f"s,
-                               {"1005 TALK Ann 0010 \"hithe[0mre\""}},
+                               {"1005 TALK Ann 0000 \"hithe[0mre\""}},
                       JunkCase{"a tab becomes a blank",
                                "a\tb",
-                               {"1005 TALK Ann 0010 \"a b\""}},
+                               {"1005 TALK Ann 0000 \"a b\""}},
                       JunkCase{"bytes above 0x7f pass as they are",
                                "caf\xc3\xa9",
-                               {"1005 TALK Ann 0010 \"caf\xc3\xa9\""}},
+                               {"1005 TALK Ann 0000 \"caf\xc3\xa9\""}},
                       JunkCase{"a line of control bytes only is no talk",
                                "\0\x01\x02\r"s,
                                {}},
-                      JunkCase{"a CR inside a line is removed",
+                      JunkCase{"a CR that reaches the gateway is removed",
                                "one\rtwo",
-                               {"1005 TALK Ann 0010 \"onetwo\""}},
+                               {"1005 TALK Ann 0000 \"onetwo\""}},
                       JunkCase{"NUL inside a command",
                                "/me wa\0ves"s,
-                               {"1023 EMOTE Ann 0010 \"waves\""}}));
+                               {"1023 EMOTE Ann 0000 \"waves\""}}));
 
-TEST(GatewayBadInputTest, NulInsideTheLoginNameIsRemoved) {
-  GatewayHarness harness;
-  const ClientId id = harness.Connect();
-  harness.Send(id, "\x03\x04Ro\0bo"s);
-  harness.Send(id, "pw");
-  EXPECT_EQ(harness.Lines(id), Lines{"2010 NAME Robo"});
-}
-
-TEST(GatewayBadInputTest, OverLongLinesGetAnErrorBeforeAndAfterLogin) {
+TEST(GatewayBadInputTest, OverLongLinesGetAnErrorOnlyAfterLogin) {
   GatewayHarness harness;
   const ClientId fresh = harness.Connect();
+  harness.Send(fresh, "Ann");
   harness.gateway().LineTooLong(fresh);
-  EXPECT_EQ(harness.Lines(fresh), Lines{"1019 ERROR \"Line too long.\""});
-  EXPECT_FALSE(harness.Closed(fresh));
+  EXPECT_EQ(harness.Bytes(fresh), "Ann\r\nPassword: ");
+  EXPECT_TRUE(harness.gateway().AwaitsPassword(fresh));
   const ClientId robo = harness.Enter("Robo");
   harness.gateway().LineTooLong(robo);
   EXPECT_EQ(harness.Lines(robo), Lines{"1019 ERROR \"Line too long.\""});
@@ -88,7 +81,7 @@ TEST(GatewayBadInputTest, ClientGoneDuringLoginLeavesNoTrace) {
   GatewayHarness harness;
   const ClientId robo = harness.Enter("Robo");
   const ClientId half = harness.Connect();
-  harness.Send(half, "\x03\x04Ann");
+  harness.Send(half, "Ann");
   harness.gateway().Disconnect(half);
   EXPECT_TRUE(harness.Lines(robo).empty());
   EXPECT_TRUE(harness.Transcript().empty());

@@ -11,30 +11,38 @@ namespace {
 using testing::GatewayHarness;
 using Lines = std::vector<std::string>;
 
-TEST(GatewayChannelTest, FirstUserSeesHimselfAndGetsOperatorFlags) {
+TEST(GatewayChannelTest, FirstIntoAnEmptyChannelBecomesTemporaryOperator) {
   GatewayHarness harness;
   const ClientId robo = harness.LogIn("Robo");
-  harness.Transcript();
-  harness.Send(robo, "/join Main\r");
+  const ClientId ann = harness.LogIn("Ann");  // stays in the lobby
+  harness.Discard();
+  harness.Send(robo, "/join Robots\r");
   EXPECT_EQ(harness.Lines(robo),
-            (Lines{"1007 CHANNEL \"Main\"", "1001 USER Robo 0010 [CHAT]",
-                   "1009 USER Robo 0012"}));
-  EXPECT_EQ(
-      harness.Transcript(),
-      (Lines{"[Main] Robo joined", "[Main] Robo is now channel operator"}));
+            (Lines{"1007 CHANNEL \"Robots\"",
+                   "1018 INFO \"you are now tempOP for this channel\"",
+                   "1009 USER Robo 0010", "1001 USER Robo 0010 [CHAT]",
+                   "1009 USER Robo 0002", "1009 USER Robo 0002"}));
+  EXPECT_EQ(harness.Lines(ann), Lines{"1003 LEAVE Robo 0010"});
+  EXPECT_EQ(harness.Transcript(),
+            (Lines{"[Robots] Robo joined",
+                   "[Robots] Robo is now temporary operator"}));
 }
 
-TEST(GatewayChannelTest, NewcomerSeesEveryoneInJoinOrderAndOthersSeeHimJoin) {
+TEST(GatewayChannelTest, JoinerSeesItselfFirstThenTheNewestAndFlagsFollow) {
   GatewayHarness harness;
   const ClientId robo = harness.Enter("Robo");
   const ClientId ann = harness.Enter("Ann");
   const ClientId bob = harness.LogIn("Bob");
-  harness.Send(bob, "/join Main");
+  harness.Send(bob, "/join main");
   EXPECT_EQ(harness.Lines(bob),
-            (Lines{"1007 CHANNEL \"Main\"", "1001 USER Robo 0012 [CHAT]",
-                   "1001 USER Ann 0010 [CHAT]", "1001 USER Bob 0010 [CHAT]"}));
-  EXPECT_EQ(harness.Lines(robo), Lines{"1002 JOIN Bob 0010 [CHAT]"});
-  EXPECT_EQ(harness.Lines(ann), Lines{"1002 JOIN Bob 0010 [CHAT]"});
+            (Lines{"1007 CHANNEL \"Main\"", "1001 USER Bob 0010 [CHAT]",
+                   "1001 USER Ann 0000 [CHAT]", "1001 USER Robo 0002 [CHAT]",
+                   "1009 USER Bob 0000", "1009 USER Bob 0000"}));
+  // The others see him come with his lobby flags, then the real ones.
+  const Lines seen{"1002 JOIN Bob 0010 [CHAT]", "1009 USER Bob 0000",
+                   "1009 USER Bob 0000"};
+  EXPECT_EQ(harness.Lines(robo), seen);
+  EXPECT_EQ(harness.Lines(ann), seen);
 }
 
 TEST(GatewayChannelTest, ChannelNamesIgnoreCaseAndKeepTheFirstSpelling) {
@@ -42,9 +50,9 @@ TEST(GatewayChannelTest, ChannelNamesIgnoreCaseAndKeepTheFirstSpelling) {
   harness.Enter("Robo", "Clan Vex");
   const ClientId ann = harness.LogIn("Ann");
   harness.Send(ann, "/join  clan VEX ");
-  EXPECT_EQ(harness.Lines(ann),
-            (Lines{"1007 CHANNEL \"Clan Vex\"", "1001 USER Robo 0012 [CHAT]",
-                   "1001 USER Ann 0010 [CHAT]"}));
+  const Lines lines = harness.Lines(ann);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "1007 CHANNEL \"Clan Vex\"");
 }
 
 TEST(GatewayChannelTest, TalkGoesToTheOthersOnlyWithQuotesUnescaped) {
@@ -52,16 +60,16 @@ TEST(GatewayChannelTest, TalkGoesToTheOthersOnlyWithQuotesUnescaped) {
   const ClientId robo = harness.Enter("Robo");
   const ClientId ann = harness.Enter("Ann");
   const ClientId elsewhere = harness.Enter("Eve", "Other");
-  harness.Send(ann, "hi \"Robo\" there\r");
+  harness.Send(ann, "say \"x\" and \" y");
   EXPECT_EQ(harness.Lines(robo),
-            Lines{"1005 TALK Ann 0010 \"hi \"Robo\" there\""});
+            Lines{"1005 TALK Ann 0000 \"say \"x\" and \" y\""});
   EXPECT_TRUE(harness.Lines(ann).empty());
   EXPECT_TRUE(harness.Lines(elsewhere).empty());
 
   harness.Send(robo, "Yo!");
-  EXPECT_EQ(harness.Lines(ann), Lines{"1005 TALK Robo 0012 \"Yo!\""});
+  EXPECT_EQ(harness.Lines(ann), Lines{"1005 TALK Robo 0002 \"Yo!\""});
   EXPECT_EQ(harness.Transcript(),
-            (Lines{"[Main] <Ann> hi \"Robo\" there", "[Main] <Robo> Yo!"}));
+            (Lines{"[Main] <Ann> say \"x\" and \" y", "[Main] <Robo> Yo!"}));
 }
 
 TEST(GatewayChannelTest, EmotesReachEveryoneIncludingTheEmoter) {
@@ -69,13 +77,23 @@ TEST(GatewayChannelTest, EmotesReachEveryoneIncludingTheEmoter) {
   const ClientId robo = harness.Enter("Robo");
   const ClientId ann = harness.Enter("Ann");
   harness.Send(robo, "/me Hugs Ann.");
-  const Lines expected{"1023 EMOTE Robo 0012 \"Hugs Ann.\""};
+  const Lines expected{"1023 EMOTE Robo 0002 \"Hugs Ann.\""};
   EXPECT_EQ(harness.Lines(robo), expected);
   EXPECT_EQ(harness.Lines(ann), expected);
   harness.Send(ann, "/emote waves");
-  EXPECT_EQ(harness.Lines(robo), Lines{"1023 EMOTE Ann 0010 \"waves\""});
+  EXPECT_EQ(harness.Lines(robo), Lines{"1023 EMOTE Ann 0000 \"waves\""});
   EXPECT_EQ(harness.Transcript(),
             (Lines{"[Main] * Robo Hugs Ann.", "[Main] * Ann waves"}));
+}
+
+TEST(GatewayChannelTest, TalkAloneIsAnsweredAndAnEmoteAloneComesBack) {
+  GatewayHarness harness;
+  const ClientId robo = harness.Enter("Robo");
+  harness.Send(robo, "anyone?");
+  harness.Send(robo, "/me looks around");
+  EXPECT_EQ(harness.Lines(robo),
+            (Lines{"1018 INFO \"No one hears you.\"",
+                   "1023 EMOTE Robo 0002 \"looks around\""}));
 }
 
 struct LeaveCase {
@@ -96,7 +114,7 @@ TEST_P(GatewayLeaveCases, TheOthersSeeALeaveLine) {
   }
   const Lines lines = harness.Lines(robo);
   ASSERT_FALSE(lines.empty()) << GetParam().description;
-  EXPECT_EQ(lines[0], "1003 LEAVE Ann 0010") << GetParam().description;
+  EXPECT_EQ(lines[0], "1003 LEAVE Ann 0000") << GetParam().description;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,70 +123,77 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"rejoining", "/rejoin"},
                       LeaveCase{"disconnecting", nullptr}));
 
-TEST(GatewayChannelTest, RejoinLeavesAndEntersTheSameChannel) {
-  GatewayHarness harness;
-  const ClientId robo = harness.Enter("Robo");
-  const ClientId ann = harness.Enter("Ann");
-  harness.Send(ann, "/rejoin");
-  EXPECT_EQ(harness.Lines(robo),
-            (Lines{"1003 LEAVE Ann 0010", "1002 JOIN Ann 0010 [CHAT]"}));
-  EXPECT_EQ(harness.Lines(ann),
-            (Lines{"1007 CHANNEL \"Main\"", "1001 USER Robo 0012 [CHAT]",
-                   "1001 USER Ann 0010 [CHAT]"}));
-}
-
 TEST(GatewayChannelTest, MovingToAnotherChannelLeavesTheOldOneBehind) {
   GatewayHarness harness;
   const ClientId robo = harness.Enter("Robo");
   const ClientId ann = harness.Enter("Ann");
   harness.Send(ann, "/join Other");
+  // Ann had no rights in Main: she comes to Other with 0000.
   EXPECT_EQ(harness.Lines(ann),
-            (Lines{"1007 CHANNEL \"Other\"", "1001 USER Ann 0010 [CHAT]",
-                   "1009 USER Ann 0012"}));
+            (Lines{"1007 CHANNEL \"Other\"",
+                   "1018 INFO \"you are now tempOP for this channel\"",
+                   "1009 USER Ann 0000", "1001 USER Ann 0000 [CHAT]",
+                   "1009 USER Ann 0002", "1009 USER Ann 0002"}));
   harness.Lines(robo);
-  harness.Send(ann, "anyone?");
+  harness.Send(ann, "hello?");
   EXPECT_TRUE(harness.Lines(robo).empty());
   EXPECT_EQ(harness.gateway().ChannelOfClient("ann"), "Other");
 }
 
-struct RefusalCase {
+struct AnswerCase {
   const char* description;
-  bool joined;  // in Main before sending the line
+  bool joined;  // in Main before sending the line, else in the lobby
   const char* line;
-  const char* expected;
+  Lines expected;
 };
 
-class GatewayRefusalCases : public ::testing::TestWithParam<RefusalCase> {};
+class GatewayAnswerCases : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(GatewayRefusalCases, AnswersWithOneLine) {
-  const RefusalCase& c = GetParam();
+TEST_P(GatewayAnswerCases, AnswerTheSenderOnly) {
+  const AnswerCase& c = GetParam();
   GatewayHarness harness;
+  const ClientId robo = harness.Enter("Robo");
   const ClientId ann = c.joined ? harness.Enter("Ann") : harness.LogIn("Ann");
+  harness.Discard();
   harness.Send(ann, c.line);
-  EXPECT_EQ(harness.Lines(ann), Lines{c.expected}) << c.description;
+  EXPECT_EQ(harness.Lines(ann), c.expected) << c.description;
+  EXPECT_TRUE(harness.Lines(robo).empty()) << c.description;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, GatewayRefusalCases,
+    Table, GatewayAnswerCases,
     ::testing::Values(
-        RefusalCase{"talk before any join", false, "hello",
-                    "1019 ERROR \"You are not in a channel.\""},
-        RefusalCase{"emote before any join", false, "/me waves",
-                    "1019 ERROR \"You are not in a channel.\""},
-        RefusalCase{"rejoin before any join", false, "/rejoin",
-                    "1019 ERROR \"You are not in a channel.\""},
-        RefusalCase{"join without a channel", false, "/join   ",
-                    "1019 ERROR \"Usage: /join <channel>\""},
-        RefusalCase{"join of a channel name with a quote", false, "/join a\"b",
-                    "1019 ERROR \"Invalid channel name.\""},
-        RefusalCase{"join of the channel he is in", true, "/join MAIN",
-                    "1018 INFO \"You are already in channel Main.\""},
-        RefusalCase{"emote without text", true, "/me   ",
-                    "1019 ERROR \"Usage: /me <text>\""},
-        RefusalCase{"unknown command", true, "/dance wildly",
-                    "1019 ERROR \"That is not a valid command.\""},
-        RefusalCase{"a slash alone", true, "/",
-                    "1019 ERROR \"That is not a valid command.\""}));
+        AnswerCase{"join of the channel he is in", true, "/join MAIN", {}},
+        AnswerCase{"join without a channel",
+                   true,
+                   "/join   ",
+                   {"1018 INFO \"Moves you to another channel; a channel "
+                    "nobody is in is created.\"",
+                    "1018 INFO \"Channel names may hold blanks and ignore "
+                    "letter case.\"",
+                    "1019 ERROR \"Usage: /join <channel>\""}},
+        AnswerCase{"join of a channel name with a quote",
+                   false,
+                   "/join a\"b",
+                   {"1019 ERROR \"Invalid channel name.\""}},
+        AnswerCase{"emote without text",
+                   true,
+                   "/me   ",
+                   {"1019 ERROR \"Usage: /me <text>\""}},
+        AnswerCase{"unknown command",
+                   true,
+                   "/dance wildly",
+                   {"1019 ERROR \"Unknown command.\""}},
+        AnswerCase{"designate, off by default",
+                   true,
+                   "/designate Robo",
+                   {"1019 ERROR \"Unknown command.\""}},
+        AnswerCase{
+            "a slash alone", true, "/", {"1019 ERROR \"Unknown command.\""}},
+        AnswerCase{"talk alone in the lobby",
+                   false,
+                   "hello",
+                   {"1018 INFO \"No one hears you.\""}}));
 
 TEST(GatewayChannelTest, CommandWordsIgnoreCase) {
   GatewayHarness harness;

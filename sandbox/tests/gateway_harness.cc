@@ -6,32 +6,55 @@
 
 namespace sandbox::testing {
 
+GatewaySettings WithoutFloodLimit() {
+  GatewaySettings settings;
+  settings.flood_limit = false;
+  return settings;
+}
+
 ClientId GatewayHarness::Connect() {
   const ClientId id = gateway_.Connect();
-  Lines(id);
+  gateway_.LineClient(id);
+  Bytes(id);
   return id;
 }
 
 ClientId GatewayHarness::LogIn(const std::string& name,
                                const std::string& password) {
   const ClientId id = Connect();
-  gateway_.Receive(id, "\x03\x04" + name + "\r");
-  gateway_.Receive(id, password + "\r");
-  Lines(id);
+  Send(id, name);
+  Send(id, password);
+  Bytes(id);
+  gateway_.TakeTold();
   return id;
 }
 
 ClientId GatewayHarness::Enter(const std::string& name,
                                const std::string& channel) {
   const ClientId id = LogIn(name);
-  gateway_.Receive(id, "/join " + channel);
+  Send(id, "/join " + channel);
   Discard();
   return id;
 }
 
 std::vector<std::string> GatewayHarness::Lines(ClientId id) {
   Collect();
-  return std::exchange(lines_[id], {});
+  std::string& bytes = bytes_[id];
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    std::string line = bytes.substr(start, end - start);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    lines.push_back(std::move(line));
+  }
+  bytes.erase(0, start);
+  return lines;
+}
+
+std::string GatewayHarness::Bytes(ClientId id) {
+  Collect();
+  return std::exchange(bytes_[id], {});
 }
 
 bool GatewayHarness::Closed(ClientId id) {
@@ -46,19 +69,15 @@ std::vector<std::string> GatewayHarness::Transcript() {
 
 void GatewayHarness::Discard() {
   Collect();
-  lines_.clear();
+  bytes_.clear();
   transcript_.clear();
   gateway_.TakeHeard();
+  gateway_.TakeTold();
 }
 
 void GatewayHarness::Collect() {
   for (Delivery& delivery : gateway_.TakeDeliveries()) {
-    const std::string& line = delivery.line;
-    EXPECT_GE(line.size(), 2u) << "a line without its end";
-    EXPECT_EQ(line.substr(line.size() - 2), "\r\n") << line;
-    std::string body = line.substr(0, line.size() - 2);
-    EXPECT_EQ(body.find_first_of("\r\n"), std::string::npos) << line;
-    lines_[delivery.to].push_back(std::move(body));
+    bytes_[delivery.to] += delivery.bytes;
   }
   for (ClientId id : gateway_.TakeClosures()) closed_.insert(id);
   for (std::string& line : gateway_.TakeTranscript()) {

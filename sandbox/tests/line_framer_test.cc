@@ -39,19 +39,19 @@ TEST_P(LineFramerCases, CutsLines) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LineFramerCases,
     ::testing::Values(
-        FramingCase{
-            "CR LF and LF endings", {"one\r\ntwo\n"}, {"one", "two"}, 0, 0},
-        FramingCase{"a line split over chunks",
+        FramingCase{"CR LF, LF and CR endings",
+                    {"one\r\ntwo\nthree\rfour\r\n"},
+                    {"one", "two", "three", "four"},
+                    0,
+                    0},
+        FramingCase{"a line split over chunks, CR and LF apart",
                     {"he", "llo\r", "\nrest"},
                     {"hello"},
                     0,
                     4},
-        FramingCase{"empty lines", {"\n\r\n"}, {"", ""}, 0, 0},
-        FramingCase{"only the CR before the LF goes",
-                    {"a\r\rb\r\r\n"},
-                    {"a\r\rb\r"},
-                    0,
-                    0},
+        FramingCase{"empty lines are never returned", {"\n\r\n\r\r"}, {}, 0, 0},
+        FramingCase{
+            "a CR inside a line ends it", {"a\rb\r\r\n"}, {"a", "b"}, 0, 0},
         FramingCase{"NUL bytes are kept", {"a\0b\n"s}, {"a\0b"s}, 0, 0},
         FramingCase{"a line of exactly the cap",
                     {"0123456789abcdef\n"},
@@ -74,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     0},
         FramingCase{
-            "two over-long lines",
-            {std::string(20, 'x') + "\n" + std::string(20, 'y') + "\nz\n"},
+            "two over-long lines, each up to its own line end",
+            {std::string(20, 'x') + "\r" + std::string(20, 'y') + "\nz\n"},
             {"z"},
             2,
             0}));
 
-TEST(LineFramerTest, DefaultCapIs2048BytesBeforeTheLineFeed) {
+TEST(LineFramerTest, DefaultCapIs2048BytesBeforeTheLineEnd) {
   LineFramer framer;
   int too_long = 0;
   EXPECT_EQ(framer.Feed(std::string(2048, 'a') + "\n", &too_long).size(), 1u);

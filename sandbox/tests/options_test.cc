@@ -15,16 +15,19 @@ TEST(OptionsTest, DefaultsListenOnLoopbackWithoutExtras) {
   EXPECT_FALSE(options.allow_remote);
   EXPECT_TRUE(options.script_path.empty());
   EXPECT_FALSE(options.console);
+  EXPECT_FALSE(options.no_flood_limit);
+  EXPECT_FALSE(options.designate);
   EXPECT_TRUE(CheckListenAddress(options).ok());
 }
 
 TEST(OptionsTest, TakesValuesInBothForms) {
   Options options;
-  const Status status =
-      ParseOptions({"--listen", "127.0.0.200", "--accounts=acc.txt", "--script",
-                    "s.txt", "--transcript=t.txt", "--console", "--verbose",
-                    "--output-cap", "4096", "--send-buffer=2048"},
-                   &options);
+  const Status status = ParseOptions(
+      {"--listen", "127.0.0.200", "--accounts=acc.txt", "--script", "s.txt",
+       "--transcript=t.txt", "--console", "--verbose", "--output-cap", "4096",
+       "--send-buffer=2048", "--no-flood-limit", "--designate", "--rule",
+       "limit 2 Main", "--rule=restricted Back Room"},
+      &options);
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(options.listen, "127.0.0.200");
   EXPECT_EQ(options.accounts_path, "acc.txt");
@@ -34,6 +37,12 @@ TEST(OptionsTest, TakesValuesInBothForms) {
   EXPECT_TRUE(options.verbose);
   EXPECT_EQ(options.output_cap, 4096u);
   EXPECT_EQ(options.send_buffer, 2048);
+  EXPECT_TRUE(options.no_flood_limit);
+  EXPECT_TRUE(options.designate);
+  ASSERT_NE(options.rules.Find("main"), nullptr);
+  EXPECT_EQ(options.rules.Find("main")->limit, 2);
+  ASSERT_NE(options.rules.Find("back room"), nullptr);
+  EXPECT_TRUE(options.rules.Find("back room")->restricted);
 }
 
 struct BadArguments {
@@ -58,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--verbose=yes"}, "--verbose takes no value"},
         BadArguments{{"--output-cap", "12"},
                      "--output-cap wants a number of bytes from 1024 on"},
+        BadArguments{{"--rule", "limit many Main"},
+                     "--rule: 'many' is not a member limit from 0 to 100000"},
         BadArguments{{"--console", "--no-console"},
                      "--console and --no-console exclude each other"}));
 

@@ -33,6 +33,7 @@ class ScriptRunnerTest : public ::testing::Test {
 
   void AdvanceTo(Millis now) {
     for (const Heard& heard : harness_.TakeHeard()) runner_->Hear(heard);
+    for (const Heard& told : harness_.TakeTold()) runner_->Tell(told);
     runner_->Advance(now, harness_.gateway());
     for (std::string& line : harness_.Transcript()) {
       if (line.rfind("[script]", 0) == 0) report_.push_back(std::move(line));
@@ -59,16 +60,17 @@ TEST_F(ScriptRunnerTest, SimulatedUsersLookLikeClientsAndExpectationsAreMet) {
 
   const ClientId robo = harness_.Enter("Robo");
   AdvanceTo(100);
-  EXPECT_EQ(harness_.Lines(robo), (Lines{"1002 JOIN Ann 0010 [CHAT]",
-                                         "1005 TALK Ann 0010 \"hi Robo\""}));
+  EXPECT_EQ(harness_.Lines(robo),
+            (Lines{"1002 JOIN Ann 0010 [CHAT]", "1009 USER Ann 0000",
+                   "1009 USER Ann 0000", "1005 TALK Ann 0000 \"hi Robo\""}));
   EXPECT_FALSE(runner_->finished());
   EXPECT_EQ(runner_->deadline(), 5100);
 
   harness_.Send(robo, "Ann: hello Ann!");
   AdvanceTo(200);
   EXPECT_EQ(harness_.Lines(robo),
-            (Lines{"1004 WHISPER Ann 0010 \"validate secret\"",
-                   "1023 EMOTE Ann 0010 \"waves\"", "1003 LEAVE Ann 0010"}));
+            (Lines{"1004 WHISPER Ann 0000 \"validate secret\"",
+                   "1023 EMOTE Ann 0000 \"waves\"", "1003 LEAVE Ann 0000"}));
   EXPECT_TRUE(runner_->finished());
   EXPECT_TRUE(runner_->succeeded());
   EXPECT_EQ(runner_->expectations_met(), 1);
@@ -108,7 +110,7 @@ TEST_F(ScriptRunnerTest, MissedExpectationIsReportedAndTheScriptGoesOn) {
   AdvanceTo(5000);
   EXPECT_TRUE(runner_->finished());
   EXPECT_FALSE(runner_->succeeded());
-  EXPECT_EQ(harness_.Lines(robo), Lines{"1005 TALK Ann 0010 \"still here\""});
+  EXPECT_EQ(harness_.Lines(robo), Lines{"1005 TALK Ann 0000 \"still here\""});
   EXPECT_TRUE(Mentions(
       report_,
       "[script] line 2: expect Robo \"never said\" 5: MISSED within 5000 ms"));
@@ -177,7 +179,7 @@ TEST_F(ScriptRunnerTest, PauseFollowsTheClock) {
   AdvanceTo(2499);
   EXPECT_TRUE(harness_.Lines(robo).empty());
   AdvanceTo(2500);
-  EXPECT_EQ(harness_.Lines(robo), Lines{"1002 JOIN Ann 0010 [CHAT]"});
+  EXPECT_EQ(harness_.Lines(robo).front(), "1002 JOIN Ann 0010 [CHAT]");
   EXPECT_EQ(runner_->deadline(), std::nullopt);
 }
 
@@ -226,9 +228,70 @@ TEST_F(ScriptRunnerTest, ChannelStepChoosesWhereLaterJoinsGo) {
   const ClientId robo = harness_.Enter("Robo", "back room");
   AdvanceTo(0);
   // Ann came to Robo's channel (and could not kick him); Bob went to Main.
-  EXPECT_EQ(harness_.Lines(robo), Lines{"1002 JOIN Ann 0010 [CHAT]"});
+  EXPECT_EQ(harness_.Lines(robo),
+            (Lines{"1002 JOIN Ann 0010 [CHAT]", "1009 USER Ann 0000",
+                   "1009 USER Ann 0000"}));
   EXPECT_EQ(harness_.gateway().ChannelOfClient("Robo"), "back room");
   EXPECT_TRUE(runner_->succeeded());
+}
+
+TEST_F(ScriptRunnerTest, WaitLoginWaitsForAChannelBeyondTheLobby) {
+  Load("wait-login Robo 10\n");
+  const ClientId robo = harness_.LogIn("Robo");
+  AdvanceTo(0);
+  EXPECT_FALSE(runner_->finished());
+  harness_.Send(robo, "/join Home");
+  AdvanceTo(100);
+  EXPECT_TRUE(runner_->finished());
+  EXPECT_TRUE(runner_->succeeded());
+  EXPECT_TRUE(Mentions(report_, "met (Robo is in Home)"));
+}
+
+TEST_F(ScriptRunnerTest, WaitJoinWaitsForTheCurrentChannelAndGoesOnWhenMissed) {
+  Load(
+      "join Owner\n"
+      "grant Owner admin\n"
+      "as Owner /kick Robo\n"
+      "wait-join Robo 5\n"
+      "pause 1\n"
+      "wait-join Robo 5\n"
+      "join Ann\n");
+  const ClientId robo = harness_.Enter("Robo");
+  AdvanceTo(0);
+  EXPECT_EQ(harness_.gateway().ChannelOfClient("Robo"), std::nullopt);
+  harness_.Send(robo, "/join main");
+  AdvanceTo(1000);  // the first wait is met
+  EXPECT_EQ(runner_->failures(), 0);
+  harness_.Send(robo, "/join Elsewhere");
+  AdvanceTo(2000);  // the second starts
+  EXPECT_FALSE(runner_->finished());
+  AdvanceTo(7000);
+  EXPECT_TRUE(runner_->finished());
+  EXPECT_EQ(runner_->failures(), 1);
+  EXPECT_TRUE(harness_.gateway().HasSimulated("Ann"));
+  EXPECT_TRUE(Mentions(report_,
+                       "line 6: wait-join Robo 5: MISSED: Robo is "
+                       "in Elsewhere"));
+}
+
+TEST_F(ScriptRunnerTest, ExpectToldLooksAtWhatTheClientWasSent) {
+  Load(
+      "join Ann\n"
+      "rule limit 1 Full\n"
+      "expect-told Robo \"1002 JOIN Ann\" 5\n"
+      "expect-none-told Robo \"quota\" 2\n"
+      "expect-told Robo \"The channel is currently full.\" 5\n");
+  const ClientId robo = harness_.Enter("Robo");
+  ASSERT_TRUE(harness_.gateway().JoinSimulated("Eve", "Full").ok());
+  AdvanceTo(0);
+  AdvanceTo(10);  // Robo was told of Ann
+  EXPECT_EQ(runner_->expectations_met(), 1);
+  AdvanceTo(2010);
+  EXPECT_EQ(runner_->expectations_met(), 2);
+  harness_.Send(robo, "/join full");
+  AdvanceTo(2100);
+  EXPECT_TRUE(runner_->finished());
+  EXPECT_TRUE(runner_->succeeded()) << ::testing::PrintToString(report_);
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ TEST(ScriptTest, ParsesEveryKindOfStep) {
       "expect-none Robo \"Yo!\" 3\n"
       "wait-login Robo 2.25\n"
       "leave Ann\n"
+      "wait-join Robo 5\n"
+      "expect-told Robo \"2010 NAME\"\n"
+      "expect-none-told Robo quota 30\n"
+      "grant Robo TempOp\n"
+      "rule limit 2 Back Room\n"
       "quit\n",
       "greet.txt", &steps);
   ASSERT_TRUE(status.ok()) << status.message();
@@ -53,7 +58,12 @@ TEST(ScriptTest, ParsesEveryKindOfStep) {
       {K::kExpectNone, 14, "Robo", "", "Yo!", 3000},
       {K::kWaitLogin, 15, "Robo", "", "", 2250},
       {K::kLeave, 16, "Ann", "", "", 0},
-      {K::kQuit, 17, "", "", "", 0},
+      {K::kWaitJoin, 17, "Robo", "", "", 5000},
+      {K::kExpectTold, 18, "Robo", "", "2010 NAME", 10000},
+      {K::kExpectNoneTold, 19, "Robo", "", "quota", 30000},
+      {K::kGrant, 20, "Robo", "", "tempop", 0},
+      {K::kRule, 21, "", "", "limit 2 Back Room", 0},
+      {K::kQuit, 22, "", "", "", 0},
   };
   ASSERT_EQ(steps.size(), std::size(expected));
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -111,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"expect-none Robo \"x\"", "missing number of seconds"},
         BadLine{"wait-login", "missing client name"},
         BadLine{"channel", "missing channel name"},
+        BadLine{"expect-none-told Robo \"x\"", "missing number of seconds"},
+        BadLine{"wait-join Robo soon",
+                "'soon' is not a number of seconds from 0 to 3600"},
+        BadLine{"grant Robo",
+                "rights are admin, operator, voice, tempop or "
+                "none"},
+        BadLine{"grant Robo king",
+                "rights are admin, operator, voice, "
+                "tempop or none"},
+        BadLine{"grant Robo admin now", "unexpected 'now' at the end"},
+        BadLine{"rule limit x Main",
+                "'x' is not a member limit from 0 to 100000"},
+        BadLine{"rule closed Main",
+                "a channel rule is limit N CHANNEL, operators-only CHANNEL, "
+                "restricted CHANNEL or open CHANNEL"},
         BadLine{"quit now", "unexpected 'now' at the end"}));
 
 TEST(ScriptTest, ReportsEveryBadLineAtOnce) {

@@ -54,7 +54,10 @@ class ChatBot : public ChatClient {
   int ValidateUser(const std::string& speaker, const std::string& given);
   int AddAccess(std::string_view pattern, int32_t flags, int32_t level);
   int RemoveAccess(std::string_view pattern);
+  // Whispers the entries of level `limit` or below, newest first, at most
+  // kMostListedEntries of them.
   void ListAccess(const std::string& speaker, int32_t limit);
+  static constexpr int kMostListedEntries = 30;
   // Saves the access list to the configured user list file; 1 when saved.
   // A failure is logged, and told to `requester` when there is one.
   int SaveAccessList(const std::string& requester = "");

@@ -19,6 +19,12 @@ constexpr int64_t kShortestHealthyConnection = 5;
 constexpr int kFirstLoginRetryPause = 60;
 constexpr int kLongestLoginRetryPause = 30 * 60;
 
+// A network-order IPv4 address as four decimal numbers.
+std::string AddressText(uint32_t address) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&address);
+  return Format("%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
 bool IsDottedAddress(const std::string& server) {
   for (char c : server) {
     if (!(c >= '0' && c <= '9') && c != '.') return false;
@@ -45,10 +51,20 @@ int ChatClient::Connect() {
   if (IsDottedAddress(server)) {
     address = platform.DottedAddress(server);
   } else if (!platform.LookupHost(server, &address)) {
+    connectFailure = Format("Cannot find the server \"%s\": %s%s",
+                            server.c_str(), platform.FailureReason().c_str(),
+                            server.find(':') != std::string::npos
+                                ? " (the port is always 6112: give the host "
+                                  "name alone)"
+                                : "");
     return 0;
   }
   sock = platform.OpenSocket();
-  if (sock == -1) return 0;
+  if (sock == -1) {
+    connectFailure = Format("Cannot open a socket: %s",
+                            platform.FailureReason().c_str());
+    return 0;
+  }
   if (platform.ConnectSocket(sock, address, port) == 0) {
     connectedAt = platform.MonotonicSeconds();
     // A new session: nothing confirmed, nothing counted against the
@@ -63,6 +79,10 @@ int ChatClient::Connect() {
     OnConnected();
     return 1;
   }
+  connectFailure = Format("Cannot connect to %s port %u: %s",
+                          AddressText(address).c_str(),
+                          static_cast<unsigned>(port),
+                          platform.FailureReason().c_str());
   platform.CloseSocket(sock);
   sock = -1;
   return 0;
@@ -96,6 +116,7 @@ int ChatClient::ConnectAndJoin() {
       return 1;
     }
     Log("Connect() failed.");
+    Log("%s", connectFailure.c_str());
     SleepSeconds(kRetryPauseSeconds);
     if (stopRequested) return 0;
   }

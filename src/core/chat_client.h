@@ -135,6 +135,9 @@ class ChatClient {
   // Looks whether the bot is home `delaySeconds` from now, and asks the
   // server to take it there if not; an earlier look already due stays.
   void ScheduleHomeCheck(int delaySeconds);
+  // Sends the bot home when a look is due and the bot is not there; the
+  // receive loop calls it after every wait.
+  void KeepHome();
 
   // --- State -------------------------------------------------------------
   struct LogCloser {
@@ -160,6 +163,8 @@ class ChatClient {
   OutputQueue outputQueue;
   // When the current connection was made, in monotonic seconds.
   int64_t connectedAt = 0;
+  // Why the last connection attempt failed: the address and the reason.
+  std::string connectFailure;
 
   // The server's flood limit, when one is configured, and what was sent
   // lately against it.
@@ -171,6 +176,10 @@ class ChatClient {
   // The line that left last, and when (monotonic seconds).
   uint64_t lastSentLineId = 0;
   int64_t lastSentAt = -1;
+  // The server command (a line that begins with '/', whispers aside) that
+  // left last, and when: the server's error lines answer such commands.
+  uint64_t lastCommandLineId = 0;
+  int64_t lastCommandSentAt = -1;
   // When the line `id` left: -1 while it waits (or unless it left last).
   int64_t SentAtOf(uint64_t id) const {
     return id != 0 && id == lastSentLineId ? lastSentAt : -1;
@@ -216,8 +225,6 @@ class ChatClient {
   // A server line fit to quote in the log: one line, cut short, the
   // password masked.
   std::string QuotableServerText(std::string_view text) const;
-  // Sends the bot home when it is due and the bot is not there.
-  void KeepHome();
   void HomeReached();
 
   uint64_t lineIds_ = 0;

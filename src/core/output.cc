@@ -23,6 +23,19 @@ bool EndsWith(const char* text, const char* suffix) {
              0;
 }
 
+// A slash command other than a whisper: a whisper goes to a user who has
+// just spoken to the bot, so the server's errors are for the others.
+bool IsServerCommand(std::string_view line) {
+  if (line.empty() || line[0] != '/') return false;
+  for (std::string_view whisper : {"/w ", "/whisper ", "/msg ", "/m "}) {
+    if (line.size() >= whisper.size() &&
+        EqualFoldingAscii(line.substr(0, whisper.size()), whisper)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string CapOutgoingLine(std::string line, const char* format) {
@@ -65,6 +78,10 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
                           uint64_t id) {
   quotaLedger.Book(weight, platform.MonotonicSeconds());
   SendNow(line, loggable);
+  if (IsServerCommand(line)) {
+    lastCommandLineId = id;
+    lastCommandSentAt = platform.MonotonicSeconds();
+  }
   NoteLineSent(id);
 }
 

@@ -29,7 +29,7 @@ struct QueuedLine {
 class OutputQueue {
  public:
   static constexpr size_t kMaxLines = 256;
-  static constexpr size_t kMaxBytes = 64 * 1024;
+  static constexpr size_t kMaxBytes = 32 * 1024;
 
   // 1 when stored; 0 when the queue is full (or memory is short) and
   // nothing was stored.

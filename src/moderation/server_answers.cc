@@ -112,29 +112,22 @@ void ChatBot::JoinRefused() {
 }
 
 void ChatBot::RelayRefusal(const std::string& text) {
-  const int64_t now = platform.MonotonicSeconds();
-  Request* answered = nullptr;
-  for (Request& request : requests) {
-    if (request.sentAt < 0 || request.answered ||
-        now - request.sentAt > kAnswerSeconds) {
-      continue;
-    }
-    // The server answers at once, so the error is for the request that
-    // left last.
-    if (answered == nullptr || request.sentAt >= answered->sentAt) {
-      answered = &request;
-    }
+  // The server answers a command at once, so an error is taken for the
+  // command that left last, if that left lately; the bot's own commands
+  // (a ban on sight, a rejoin) are nobody's request.
+  if (lastCommandSentAt < 0 ||
+      platform.MonotonicSeconds() - lastCommandSentAt > kAnswerSeconds) {
+    return;
   }
-  if (answered != nullptr) {
-    answered->answered = true;
+  for (Request& request : requests) {
+    if (request.lineId != lastCommandLineId || request.answered) continue;
+    request.answered = true;
     std::string words = text;
     StripLineBreaks(words);
-    Send("/w %s Server: %s\r\n", answered->requester.c_str(), words.c_str());
+    Send("/w %s Server: %s\r\n", request.requester.c_str(), words.c_str());
+    break;
   }
-  if (pendingJoin && pendingJoin->sentAt >= 0 &&
-      now - pendingJoin->sentAt <= kAnswerSeconds) {
-    JoinRefused();
-  }
+  if (pendingJoin && pendingJoin->lineId == lastCommandLineId) JoinRefused();
 }
 
 }  // namespace vex

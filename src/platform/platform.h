@@ -33,6 +33,9 @@ class Platform {
   virtual int OpenSocket() = 0;
   // Connects `sock` to address:port; 0 on success.
   virtual int ConnectSocket(int sock, uint32_t address, uint16_t port) = 0;
+  // Why the last LookupHost, OpenSocket or ConnectSocket that failed did,
+  // in the system's words ("Connection refused").
+  virtual std::string FailureReason() = 0;
   // Writes all of `data`, retrying partial writes and interrupted calls.
   // Never raises a signal. False when the connection cannot take the bytes;
   // the connection is then shut down so that the next wait reports it.

@@ -89,8 +89,11 @@ bool PosixPlatform::LookupHost(const std::string& host, uint32_t* address) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 ||
-      found == nullptr) {
+  const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (result != 0 || found == nullptr) {
+    failureReason_ = result == EAI_SYSTEM ? std::strerror(errno)
+                     : result != 0        ? gai_strerror(result)
+                                          : "no address";
     return false;
   }
   bool ok = false;
@@ -103,12 +106,16 @@ bool PosixPlatform::LookupHost(const std::string& host, uint32_t* address) {
     }
   }
   freeaddrinfo(found);
+  if (!ok) failureReason_ = "no IPv4 address";
   return ok;
 }
 
 int PosixPlatform::OpenSocket() {
   int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-  if (sock < 0) return -1;
+  if (sock < 0) {
+    failureReason_ = std::strerror(errno);
+    return -1;
+  }
   timeval timeout{};
   timeout.tv_sec = kSendTimeoutSeconds;
   setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -134,7 +141,10 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
       0) {
     return 0;
   }
-  if (errno != EINTR) return -1;
+  if (errno != EINTR) {
+    failureReason_ = std::strerror(errno);
+    return -1;
+  }
   // An interrupted connect goes on in the background; wait for its outcome
   // rather than starting it again.
   pollfd watched{};
@@ -149,6 +159,7 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
   if (ready <= 0 ||
       getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
       error != 0) {
+    failureReason_ = std::strerror(error != 0 ? error : errno);
     return -1;
   }
   return 0;

@@ -18,6 +18,7 @@ class PosixPlatform : public Platform {
   bool LookupHost(const std::string& host, uint32_t* address) override;
   int OpenSocket() override;
   int ConnectSocket(int sock, uint32_t address, uint16_t port) override;
+  std::string FailureReason() override { return failureReason_; }
   bool SendAll(int sock, const char* data, size_t length) override;
   int WaitForInput(int sock, int seconds) override;
   long Receive(int sock, char* buffer, size_t capacity) override;
@@ -28,6 +29,9 @@ class PosixPlatform : public Platform {
   int64_t MonotonicSeconds() override;
   int64_t WallSeconds() override;
   std::tm LocalTime(int64_t wallSeconds) override;
+
+ private:
+  std::string failureReason_;
 };
 
 }  // namespace vex

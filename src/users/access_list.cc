@@ -26,10 +26,21 @@ int ChatBot::RemoveAccess(std::string_view pattern) {
 
 void ChatBot::ListAccess(const std::string& speaker, int32_t limit) {
   Send("/w %s access List:\r\n", speaker.c_str());
+  int listed = 0;
+  int leftOut = 0;
   for (const UserEntry& entry : accessList.Entries()) {
-    if (entry.level <= limit) {
-      Send("/w %s %s %d\r\n", speaker.c_str(), entry.name.c_str(), entry.level);
+    if (entry.level > limit) continue;
+    if (listed == kMostListedEntries) {
+      ++leftOut;
+      continue;
     }
+    Send("/w %s %s %d\r\n", speaker.c_str(), entry.name.c_str(), entry.level);
+    ++listed;
+  }
+  // A long list would hold the output for many minutes at the server's
+  // pace: the rest is counted, not sent.
+  if (leftOut > 0) {
+    Send("/w %s %d more entries not shown.\r\n", speaker.c_str(), leftOut);
   }
   Send("/w %s End of Access List.\r\n", speaker.c_str());
 }

@@ -19,6 +19,15 @@ using ::vex::testing::Idle;
 using ::vex::testing::Step;
 using Lines = std::vector<std::string>;
 
+size_t CountOccurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
 class ConnectionTest : public ClientTest {
  protected:
   ConnectionTest() {
@@ -115,6 +124,8 @@ TEST_F(ConnectionTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
     expected.push_back("Attempting to connect...");
     for (int attempt = 0; attempt < 10; ++attempt) {
       expected.push_back("Connect() failed.");
+      expected.push_back(
+          "Cannot connect to 10.1.2.3 port 6112: Connection refused");
     }
   }
   EXPECT_EQ(LogMessages(), expected);
@@ -125,26 +136,44 @@ TEST_F(ConnectionTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
   EXPECT_TRUE(client.calls.empty());
 }
 
-TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetried) {
+TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
   struct Case {
     const char* what;
     std::string server;
     bool openFails;
+    const char* reason;  // FailureReason of the platform
+    const char* logged;  // the line after "Connect() failed."
   };
   const Case kCases[] = {
-      {"lookup", "nowhere.example", false},
-      {"socket", "10.1.2.3", true},
-      {"connect", "10.1.2.3", false},
+      {"lookup", "nowhere.example", false, "Name or service not known",
+       "Cannot find the server \"nowhere.example\": Name or service not "
+       "known"},
+      {"host:port", "chat.example.net:6112", false, "Name or service not known",
+       "Cannot find the server \"chat.example.net:6112\": Name or service "
+       "not known (the port is always 6112: give the host name alone)"},
+      {"socket", "10.1.2.3", true, "Too many open files",
+       "Cannot open a socket: Too many open files"},
+      {"refused", "10.1.2.3", false, "Connection refused",
+       "Cannot connect to 10.1.2.3 port 6112: Connection refused"},
+      {"timed out", "10.1.2.3", false, "Connection timed out",
+       "Cannot connect to 10.1.2.3 port 6112: Connection timed out"},
   };
   for (const Case& c : kCases) {
     vex::testing::FakePlatform net;
+    vex::testing::TempDir scratch;
     net.openFails = c.openFails;
+    net.failureReason = c.reason;
     ChatClient plain(net);
+    plain.OpenLog(scratch.File("Vex.log").c_str());
     plain.server = c.server;
     EXPECT_EQ(plain.ConnectAndJoin(), 0) << c.what;
     EXPECT_EQ(net.sleeps, std::vector<int>(10, 5)) << c.what;
     EXPECT_EQ(net.openSockets, 0) << c.what;
     EXPECT_EQ(plain.sock, -1) << c.what;
+    const std::string log = vex::testing::ReadFile(scratch.File("Vex.log"));
+    EXPECT_EQ(CountOccurrences(log, std::string(" ") + c.logged + "\r\n"), 10u)
+        << log;
+    EXPECT_EQ(CountOccurrences(log, "\r\n"), 21u) << log;
   }
 }
 
@@ -160,7 +189,11 @@ TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
   EXPECT_TRUE(server.sent.starts_with("\x03\x04robo\r\n"));
   EXPECT_EQ(LogMessages(),
             (Lines{"Attempting to connect...", "Connect() failed.",
-                   "Connect() failed.", "Connect() failed.",
+                   "Cannot connect to 10.1.2.3 port 6112: Connection refused",
+                   "Connect() failed.",
+                   "Cannot connect to 10.1.2.3 port 6112: Connection refused",
+                   "Connect() failed.",
+                   "Cannot connect to 10.1.2.3 port 6112: Connection refused",
                    "SendNow(): \x03\x04robo"}));
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,84 @@ TEST_F(OutputTest, LinesQueuedWhenAConnectionEndsAreNeverSent) {
   }
   EXPECT_EQ(next.sent, "\x03\x04robo\r\nsecret\r\n/join Main\r\n");
   EXPECT_EQ(platform.AllSent().find("stale"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vex
+
+namespace vex {
+namespace {
+
+class BoundedQueueTest : public ::vex::testing::ClientTest {
+ protected:
+  BoundedQueueTest() {
+    ConnectClient();
+    // Booked ahead: everything below waits in the queue.
+    client.pacingClock = platform.monotonic + 4;
+  }
+};
+
+TEST_F(BoundedQueueTest, ALineWaitingUnchangedIsNotQueuedAgain) {
+  for (int i = 0; i < 1000; ++i) {
+    client.Send("Yo!\r\n");
+    client.Send("/rejoin\r\n");
+  }
+  ASSERT_EQ(client.outputQueue.Count(), 2);
+  const uint64_t first = client.lastLineId;
+  client.Send("/rejoin\r\n");
+  EXPECT_EQ(client.lastLineId, first);
+  // Once it has left, the same line may wait again.
+  for (int i = 0; i < 10; ++i) {
+    platform.Advance(2);
+    client.FlushQueue();
+  }
+  EXPECT_EQ(connection->sent, "Yo!\r\n/rejoin\r\n");
+  client.pacingClock = platform.monotonic + 4;
+  client.Send("Yo!\r\n");
+  EXPECT_EQ(client.outputQueue.Count(), 1);
+}
+
+TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
+  struct Case {
+    size_t length;  // of each line, CR LF included
+    int kept;
+  };
+  const Case kCases[] = {
+      {10, static_cast<int>(OutputQueue::kMaxLines)},
+      {255, static_cast<int>(OutputQueue::kMaxBytes / 255)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.length);
+    const int releasesBefore = platform.memoryReleases;
+    for (int i = 0; i < 1000; ++i) {
+      const std::string number = std::to_string(i);
+      client.Send("%s%s\r\n", number.c_str(),
+                  std::string(c.length - 2 - number.size(), '.').c_str());
+    }
+    EXPECT_EQ(client.outputQueue.Count(), c.kept);
+    EXPECT_EQ(client.lastLineId, 0u);
+    // Nothing is logged for the lost lines until the burst is over.
+    const size_t logged = LogMessages().size();
+    while (client.outputQueue.Count() > 0) {
+      platform.Advance(1);
+      client.FlushQueue();
+    }
+    const std::vector<std::string> log = LogMessages();
+    int drops = 0;
+    for (const std::string& line : log) {
+      if (line.starts_with("Dropped ")) ++drops;
+    }
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(log.back(), "Dropped " + std::to_string(1000 - c.kept) +
+                              " lines: the output queue was full.");
+    EXPECT_EQ(log.size(), logged + static_cast<size_t>(c.kept) + 1);
+    EXPECT_EQ(platform.memoryReleases, releasesBefore + 1);
+    // Log the next burst as a burst of its own.
+    std::filesystem::remove(logPath);
+    client.CloseLog();
+    client.OpenLog(logPath.c_str());
+    client.pacingClock = platform.monotonic + 4;
+  }
 }
 
 }  // namespace

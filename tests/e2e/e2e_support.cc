@@ -326,7 +326,12 @@ bool BotProcess::FileExists(const std::string& name) const {
   return std::filesystem::exists(workDir_ / name);
 }
 
-bool BotProcess::Start(const std::vector<std::string>& arguments) {
+bool BotProcess::Start(const std::vector<std::string>& launcher) {
+  return Launch(launcher, {});
+}
+
+bool BotProcess::Launch(const std::vector<std::string>& launcher,
+                        const std::vector<std::string>& arguments) {
   if (root_.empty()) return false;
   Kill();
   // Everything the child needs is prepared before fork: between fork and
@@ -334,11 +339,11 @@ bool BotProcess::Start(const std::vector<std::string>& arguments) {
   const std::string work = workDir_.string();
   const std::string out = (root_ / "stdout").string();
   const std::string err = (root_ / "stderr").string();
-  const char* binary = VEX_BINARY;
-  std::vector<char*> argv = {const_cast<char*>(binary)};
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
+  std::vector<std::string> words = launcher;
+  words.push_back(VEX_BINARY);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
@@ -357,7 +362,7 @@ bool BotProcess::Start(const std::vector<std::string>& arguments) {
         dup2(errFd, STDERR_FILENO) < 0) {
       _exit(127);
     }
-    execv(binary, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   pid_ = pid;
@@ -366,7 +371,7 @@ bool BotProcess::Start(const std::vector<std::string>& arguments) {
 
 std::optional<int> BotProcess::Run(const std::vector<std::string>& arguments,
                                    Clock::duration timeout) {
-  if (!Start(arguments)) return std::nullopt;
+  if (!Launch({}, arguments)) return std::nullopt;
   const std::optional<int> status = WaitForExit(timeout);
   if (!status) {
     Kill();
@@ -425,6 +430,102 @@ std::string BotProcess::Stderr() const {
 
 // ---------------------------------------------------------------------------
 // Helpers
+
+// ---------------------------------------------------------------------------
+// SandboxProcess
+
+SandboxProcess::SandboxProcess() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "vex_sandbox.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error_ = ErrnoText("mkdtemp");
+    return;
+  }
+  root_ = pattern;
+}
+
+SandboxProcess::~SandboxProcess() {
+  Kill();
+  if (!root_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+}
+
+std::string SandboxProcess::WriteFile(const std::string& name,
+                                      std::string_view contents) const {
+  const std::filesystem::path path = root_ / name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  return path.string();
+}
+
+bool SandboxProcess::Start(const std::vector<std::string>& arguments) {
+  if (root_.empty()) return false;
+  Kill();
+  const std::string dir = root_.string();
+  const std::string out = (root_ / "stdout").string();
+  const std::string err = (root_ / "stderr").string();
+  std::vector<std::string> words = {VEX_SANDBOX_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = ErrnoText("fork");
+    return false;
+  }
+  if (pid == 0) {
+    int outFd =
+        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int errFd =
+        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (outFd < 0 || errFd < 0 || nullFd < 0 || chdir(dir.c_str()) != 0 ||
+        dup2(nullFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
+        dup2(errFd, STDERR_FILENO) < 0) {
+      _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  return true;
+}
+
+std::optional<int> SandboxProcess::WaitForExit(Clock::duration timeout) {
+  if (pid_ <= 0) return std::nullopt;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+}
+
+void SandboxProcess::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+std::string SandboxProcess::Stdout() const {
+  return ReadWholeFile(root_ / "stdout");
+}
+
+std::string SandboxProcess::Stderr() const {
+  return ReadWholeFile(root_ / "stderr");
+}
 
 std::string BasicConfig(const std::string& address,
                         std::string_view extraLines) {

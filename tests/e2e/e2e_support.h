@@ -27,6 +27,11 @@
 //   127.0.0.16  OwnerE2eTest.IntStopsTheBotDuringALoginBackOff
 //   127.0.0.17  OwnerE2eTest.ALogThatCannotBeOpenedIsReported
 //   127.0.0.18  OwnerE2eTest.MistakesThatStopStartUpNameTheKey
+//   127.0.0.30 to 127.0.0.39: the bot against vex-sandbox, which behaves as
+//               a real server does (tests/e2e/real_server_e2e_test.cc)
+//   10.213.N.1  DeadLinkTest (tests/fault/dead_link_test.cc): the server on
+//               one end of a virtual link, the bot in a network namespace of
+//               its own on the other; N is derived from the test's pid
 //   127.0.0.50  DemoE2eTest (tests/CMakeLists.txt runs demo/run-demo.sh)
 //   127.0.0.100 to 127.0.0.149: the fault-injection tests in tests/fault/
 //   127.0.0.100 FaultTable/FaultTableTest.*/no_listener
@@ -164,12 +169,14 @@ class BotProcess {
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
 
-  // Starts the binary in the working directory, with fresh capture files
-  // and these arguments. False (with the reason in error()) when it could
-  // not be started.
-  [[nodiscard]] bool Start(const std::vector<std::string>& arguments = {});
-  // Starts the binary and waits for it to end: its exit status, or nothing
-  // when it did not exit normally in time (it is then killed).
+  // Starts the binary in the working directory, with fresh capture files,
+  // behind `launcher` (a command that runs the rest of its arguments, such
+  // as {"ip", "netns", "exec", "name"}) when one is given. False (with the
+  // reason in error()) when it could not be started.
+  [[nodiscard]] bool Start(const std::vector<std::string>& launcher = {});
+  // Starts the binary with these arguments and waits for it to end: its
+  // exit status, or nothing when it did not exit normally in time (it is
+  // then killed).
   std::optional<int> Run(const std::vector<std::string>& arguments,
                          Clock::duration timeout = kPromptly);
   // Sends a signal to the running process.
@@ -190,8 +197,41 @@ class BotProcess {
   std::string Stderr() const;
 
  private:
+  [[nodiscard]] bool Launch(const std::vector<std::string>& launcher,
+                            const std::vector<std::string>& arguments);
+
   std::filesystem::path root_;
   std::filesystem::path workDir_;
+  pid_t pid_ = -1;
+  std::string error_;
+};
+
+// The real vex-sandbox chat server as a child process, run in a scratch
+// directory of its own with the files it is given: standard input from
+// /dev/null, standard output (its transcript) and error kept in files there.
+// Killed and reaped, and the directory removed, on destruction.
+class SandboxProcess {
+ public:
+  SandboxProcess();
+  ~SandboxProcess();
+  SandboxProcess(const SandboxProcess&) = delete;
+  SandboxProcess& operator=(const SandboxProcess&) = delete;
+
+  // Writes a file of the scratch directory; returns its path.
+  std::string WriteFile(const std::string& name,
+                        std::string_view contents) const;
+  // Starts the program with these arguments, in the scratch directory.
+  [[nodiscard]] bool Start(const std::vector<std::string>& arguments);
+  // Waits for the program to end by itself; its wait status on success.
+  std::optional<int> WaitForExit(Clock::duration timeout);
+  // SIGKILL and reap; nothing when it is not running.
+  void Kill();
+  std::string Stdout() const;
+  std::string Stderr() const;
+  const std::string& error() const { return error_; }
+
+ private:
+  std::filesystem::path root_;
   pid_t pid_ = -1;
   std::string error_;
 };

@@ -69,6 +69,7 @@ class FakePlatform : public Platform {
   int openSockets = 0;
   int socketsOpened = 0;
   bool cleanedUp = false;
+  int memoryReleases = 0;
   // The connection the bot is using now, or null.
   FakeConnection* Current();
   // Everything sent on every connection, in order.
@@ -79,6 +80,8 @@ class FakePlatform : public Platform {
   uint16_t grantedVersion = 0;  // 0: grant what was asked for
   bool openFails = false;
   std::map<std::string, uint32_t> hosts;
+  // What FailureReason says.
+  std::string failureReason = "Connection refused";
   int64_t monotonic = 100000;
   int64_t wall = 0;
   int waitSeconds = 1;  // how far an Idle step moves the clocks
@@ -95,12 +98,14 @@ class FakePlatform : public Platform {
   bool LookupHost(const std::string& host, uint32_t* address) override;
   int OpenSocket() override;
   int ConnectSocket(int sock, uint32_t address, uint16_t port) override;
+  std::string FailureReason() override { return failureReason; }
   bool SendAll(int sock, const char* data, size_t length) override;
   int WaitForInput(int sock, int seconds) override;
   long Receive(int sock, char* buffer, size_t capacity) override;
   void CloseSocket(int sock) override;
   void SleepSeconds(int seconds) override;
   Signals TakeSignals() override;
+  void ReleaseFreeMemory() override { ++memoryReleases; }
   int64_t MonotonicSeconds() override { return monotonic; }
   int64_t WallSeconds() override { return wall; }
   std::tm LocalTime(int64_t wallSeconds) override;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/format.h"
 #include "support/bot_fixture.h"
 
 namespace vex {
@@ -134,6 +135,21 @@ TEST_F(AccessListTest, ListAccessWhispersEntriesUpToTheLimitNewestFirst) {
     bot.ListAccess("Ann", c.limit);
     EXPECT_EQ(Output().substr(before), c.lines);
   }
+}
+
+TEST_F(AccessListTest, ALongListStopsAtALimitAndCountsTheRest) {
+  ConnectBot();
+  for (int i = 0; i < 100; ++i) bot.AddAccess(Format("user%d", i), 0, 10);
+  bot.AddAccess("high", 0, 101);
+  bot.AddAccess("shit", 0, 0);
+  DrainQueue();
+  const size_t before = Output().size();
+  bot.ListAccess("Ann", 100);
+  std::string expected = "/w Ann access List:\r\n/w Ann shit 0\r\n";
+  for (int i = 99; i > 70; --i) expected += Format("/w Ann user%d 10\r\n", i);
+  expected += "/w Ann 71 more entries not shown.\r\n";
+  expected += "/w Ann End of Access List.\r\n";
+  EXPECT_EQ(Output().substr(before), expected);
 }
 
 TEST_F(AccessListTest, ListAccessOfAnEmptyList) {
