@@ -158,8 +158,8 @@ void FakePlatform::CloseSocket(int sock) {
 
 void FakePlatform::SleepSeconds(int seconds) {
   sleeps.push_back(seconds);
-  if (signalInNextSleep && seconds > 1) {
-    Advance(1);
+  if (signalInNextSleep) {
+    Advance(std::min(seconds, 1));
     pendingSignals.hangUp |= signalInNextSleep->hangUp;
     pendingSignals.stop |= signalInNextSleep->stop;
     signalInNextSleep.reset();

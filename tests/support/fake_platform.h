@@ -87,8 +87,8 @@ class FakePlatform : public Platform {
   int waitSeconds = 1;  // how far an Idle step moves the clocks
   // Signals caught and not yet taken.
   Signals pendingSignals;
-  // A signal that arrives one second into the next sleep, which then ends
-  // early, as the real sleep does.
+  // A signal that arrives one second into the next sleep (or at its end, if
+  // it is shorter), which then ends early, as the real sleep does.
   std::optional<Signals> signalInNextSleep;
 
   // --- Platform ---------------------------------------------------------
