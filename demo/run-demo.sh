@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds vex and vex-sandbox, then shows the bot at work: the sandbox plays
-# demo/demo.script on a loopback address while vex, in a scratch directory
-# with the configuration and user list of examples/, sits in its channel.
+# Builds vex and vex-sandbox (the demo preset: no test libraries needed),
+# then shows the bot at work: the sandbox plays demo/demo.script on a
+# loopback address while vex, in a scratch directory with the configuration
+# and user list of examples/, sits in its channel.
 # Prints the sandbox's transcript and exits 0 when every expectation of the
 # scenario was met, 1 when one was not, 2 when the demo could not run.
 #
@@ -13,8 +14,8 @@ usage() {
 Usage: demo/run-demo.sh [options]
   --listen ADDR    loopback address for the sandbox (default 127.0.0.1)
   --no-build       use the binaries as they are
-  --vex FILE       the bot (default build/default/vex)
-  --sandbox FILE   the chat server (default build/default/sandbox/vex-sandbox)
+  --vex FILE       the bot (default build/demo/vex)
+  --sandbox FILE   the chat server (default build/demo/sandbox/vex-sandbox)
 EOF
 }
 
@@ -26,8 +27,8 @@ fail() {
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 listen=127.0.0.1
 build=1
-vex=$root/build/default/vex
-sandbox=$root/build/default/sandbox/vex-sandbox
+vex=$root/build/demo/vex
+sandbox=$root/build/demo/sandbox/vex-sandbox
 # The scenario takes about 25 seconds; this only turns a hang into a failure.
 deadline_seconds=90
 
@@ -45,8 +46,7 @@ done
   fail "--listen wants a loopback address (127.x.x.x), not $listen"
 
 if [ "$build" = 1 ]; then
-  (cd "$root" && cmake --preset default &&
-     cmake --build --preset default --target vex vex-sandbox) ||
+  (cd "$root" && cmake --preset demo && cmake --build --preset demo) ||
     fail "the build failed"
 fi
 for program in "$vex" "$sandbox"; do

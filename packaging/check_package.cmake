@@ -1,14 +1,16 @@
 # PackageContentsTest: builds the Debian package from a build tree with
-# cpack, in a scratch directory of its own, and checks what is in it.
+# cpack, in a scratch directory of its own, checks what is in it and has
+# lintian check it.
 #
 #   cmake -DCPACK_COMMAND=<cpack> -DCPACK_CONFIG=<build>/CPackConfig.cmake
-#         -DSCRATCH_DIR=<dir> -DEXPECTED_VERSION=<x.y.z>
+#         -DSCRATCH_DIR=<dir> -DEXPECTED_VERSION=<x.y.z-r>
 #         -P check_package.cmake
 #
 # cpack reuses the build tree's binaries (its preinstall step is a no-op once
 # the tree is built, and ctest runs after the build) and writes only below
 # SCRATCH_DIR, which belongs to this test alone. Prints "PackageContentsTest
-# skipped:" and succeeds when dpkg-deb is missing (not a Debian system).
+# skipped:" and succeeds when dpkg-deb is missing (not a Debian system), and
+# also, after all other checks have passed, when lintian is missing.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -95,7 +97,7 @@ if(summary STREQUAL "" OR NOT control MATCHES "\nDescription: [^\n]+\n [^\n]")
   problem("Description needs a summary and a long description")
 endif()
 field(Depends depends)
-foreach(library libc6 libstdc++6)
+foreach(library libc6 libstdc++6 adduser)
   string(REPLACE "+" "\\+" pattern "${library}")
   if(NOT depends MATCHES "(^|, )${pattern}( |,|$)")
     problem("Depends \"${depends}\" does not name ${library}")
@@ -113,7 +115,13 @@ set(expected_files
     "./usr/bin/vex -rwxr-xr-x"
     "./usr/bin/vex-sandbox -rwxr-xr-x"
     "./usr/lib/systemd/system/vex.service -rw-r--r--"
+    "./usr/lib/systemd/system/vex@.service -rw-r--r--"
     "./etc/logrotate.d/vex -rw-r--r--"
+    "./usr/share/man/man8/vex.8.gz -rw-r--r--"
+    "./usr/share/man/man1/vex-sandbox.1.gz -rw-r--r--"
+    "./usr/share/lintian/overrides/vex -rw-r--r--"
+    "${doc}/copyright -rw-r--r--"
+    "${doc}/changelog.Debian.gz -rw-r--r--"
     "${doc}/README.md -rw-r--r--"
     "${doc}/docs/configuration.md -rw-r--r--"
     "${doc}/docs/commands.md -rw-r--r--"
@@ -202,12 +210,40 @@ function(expect_lines file)
     endif()
   endforeach()
 endfunction()
-expect_lines(usr/lib/systemd/system/vex.service
-             "ExecStart=/usr/bin/vex" "User=vex" "WorkingDirectory=/var/lib/vex"
-             "Restart=on-failure" "ProtectSystem=strict"
-             "ReadWritePaths=/var/lib/vex" "WantedBy=multi-user.target")
-expect_lines(etc/logrotate.d/vex "/var/lib/vex/Vex.log {" "	copytruncate"
-             "	compress" "	su vex vex")
+set(common_unit_lines
+    "ExecStart=/usr/bin/vex" "User=vex" "Restart=on-failure" "LimitCORE=0"
+    "MemoryMax=128M" "MemorySwapMax=0" "ProtectSystem=strict"
+    "NoNewPrivileges=yes" "WantedBy=multi-user.target")
+expect_lines(usr/lib/systemd/system/vex.service ${common_unit_lines}
+             "WorkingDirectory=/var/lib/vex" "ReadWritePaths=/var/lib/vex")
+expect_lines(usr/lib/systemd/system/vex@.service ${common_unit_lines}
+             "WorkingDirectory=/var/lib/vex/%i"
+             "ReadWritePaths=/var/lib/vex/%i")
+expect_lines(etc/logrotate.d/vex
+             "/var/lib/vex/Vex.log /var/lib/vex/*/Vex.log {" "	compress"
+             "	su vex vex" "	postrotate")
+# The bots reopen their logs on SIGHUP; a copy and truncation would lose
+# lines.
+if(EXISTS "${root}/etc/logrotate.d/vex")
+  file(READ "${root}/etc/logrotate.d/vex" logrotate)
+  if(logrotate MATCHES "\n[ \t]*copytruncate")
+    problem("etc/logrotate.d/vex still copies and truncates")
+  endif()
+  foreach(unit "vex.service" "'vex@\\*.service'")
+    if(NOT logrotate MATCHES "--signal=HUP ${unit}")
+      problem("etc/logrotate.d/vex does not send SIGHUP to ${unit}")
+    endif()
+  endforeach()
+endif()
+# Debian's helpers, not systemctl, start and stop the units.
+foreach(script postinst prerm)
+  if(EXISTS "${controlDir}/${script}")
+    file(READ "${controlDir}/${script}" text)
+    if(NOT text MATCHES "deb-systemd-invoke [a-z-]+ vex.service 'vex@\\*.service'")
+      problem("${script} does not act on both units through deb-systemd-invoke")
+    endif()
+  endif()
+endforeach()
 
 # The packaged (stripped) programs still run: the bot refuses to start
 # without Vex.cfg, the sandbox refuses a non-loopback address; neither
@@ -229,6 +265,26 @@ if(NOT status EQUAL 2)
           "\"${errors}\"")
 endif()
 
+# --- lintian -------------------------------------------------------------------
+# Its errors and warnings fail the test; the informational tags are shown.
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND "${LINTIAN}" --info "${deb}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE lintianOutput
+                  ERROR_VARIABLE lintianErrors)
+  message("lintian ${debName} (exit status ${status}):\n${lintianOutput}")
+  string(REPLACE "\n" ";" lines "${lintianOutput}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[EW]: ")
+      problem("lintian: ${line}")
+    endif()
+  endforeach()
+  # Status 2 is lintian's own failure (or errors, counted above).
+  if(NOT status EQUAL 0 AND NOT problems MATCHES "lintian: E: ")
+    problem("lintian failed (${status}): ${lintianErrors}")
+  endif()
+endif()
+
 if(NOT problems STREQUAL "")
   message(FATAL_ERROR "${debName} is not right (kept in ${SCRATCH_DIR}):\n"
                       "${problems}")
@@ -237,3 +293,9 @@ file(REMOVE_RECURSE "${SCRATCH_DIR}")
 list(LENGTH found_files fileCount)
 message("${debName}: control fields, ${fileCount} files, maintainer scripts "
         "and programs as expected")
+if(LINTIAN)
+  message("${debName}: no lintian error or warning")
+else()
+  message("PackageContentsTest skipped: lintian is not installed, so the "
+          "package was not checked with it (apt-get install lintian)")
+endif()

@@ -62,6 +62,8 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
 
 int ChatBot::OnChannelTalk(const std::string& name, int32_t flags,
                            std::string& text) {
+  // Talk adds nobody to the seen list, but keeps a listed user in it.
+  seenList.Touch(name);
   return ChatClient::OnChannelTalk(name, flags, text);
 }
 

@@ -24,6 +24,7 @@ ChatBot::~ChatBot() {
 
 int ChatBot::Setup(const char* configPath) {
   if (!LoadConfig(configPath)) return 0;
+  ApplySeenLimit();
   RegisterCommands(commands);
   // The password must never go where the server expects the account name.
   setupError = AccountProblem(configPath);
@@ -38,6 +39,14 @@ int ChatBot::Setup(const char* configPath) {
   }
   for (const std::string& note : notes) Log("%s", note.c_str());
   return 1;
+}
+
+void ChatBot::ApplySeenLimit() {
+  // Past the limit the users seen longest ago are forgotten, but never one
+  // in the channel now (nor a validated one, which the list keeps anyway).
+  seenList.SetLimit(seenLimit, [this](const UserEntry& user) {
+    return roster.Find(user.name) != nullptr;
+  });
 }
 
 int ChatBot::HasOperatorRights() const {

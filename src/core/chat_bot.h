@@ -11,6 +11,7 @@
 
 #include "core/chat_client.h"
 #include "core/log_budget.h"
+#include "moderation/validation_guard.h"
 #include "users/user_list.h"
 
 namespace vex {
@@ -49,6 +50,8 @@ class ChatBot : public ChatClient {
                   const std::string& text);
   // Logs how many commands went unlogged, once their minute is over.
   void FlushCommandLog();
+  // Bounds the seen list by `seenLimit`.
+  void ApplySeenLimit();
 
   // --- Access list ---------------------------------------------------------
   int ValidateUser(const std::string& speaker, const std::string& given);
@@ -144,6 +147,8 @@ class ChatBot : public ChatClient {
   int32_t opFlags = 6;
   // The most names the seen list keeps (the `seenlimit` setting).
   size_t seenLimit = 100'000;
+  // Slows down guessing of the access password.
+  ValidationGuard validationGuard;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
   // What reading the configuration skipped or changed, in the log's words.

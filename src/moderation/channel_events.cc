@@ -34,11 +34,13 @@ int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
 int ChatBot::OnUserFlags(const std::string& name, int32_t flags,
                          std::string& text) {
   seenList.SetFlags(name, flags);
+  seenList.Touch(name);
   return ChatClient::OnUserFlags(name, flags, text);
 }
 
 int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
                         std::string& text) {
+  seenList.Touch(name);
   ChatClient::OnUserLeft(name, flags, text);
   // Alone without operator rights: rejoining an empty channel gives them.
   if (roster.Count() == 1 && !HasOperatorRights()) Send("/rejoin\r\n");

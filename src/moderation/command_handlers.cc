@@ -1,11 +1,13 @@
 #include "moderation/command_handlers.h"
 
 #include <string>
+#include <vector>
 
 #include "conversation/wildcard_match.h"
 #include "core/chat_bot.h"
 #include "core/text.h"
 #include "moderation/help_commands.h"
+#include "users/pattern_intersection.h"
 
 namespace vex {
 
@@ -29,12 +31,18 @@ std::string OneLine(const char* arguments) {
 }
 
 int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
-  const std::string given = WordOf(arguments);
-  if (bot.ValidateUser(speaker, given)) {
-    bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
-  } else {
-    bot.Log("Validation request by %s rejected", speaker.c_str());
+  // A name that keeps guessing is refused unread for a while, and the guard
+  // decides which refusals the log shows, so guessing floods neither the
+  // password nor the log.
+  const int64_t now = bot.platform.MonotonicSeconds();
+  std::vector<std::string> notes;
+  bool accepted = false;
+  if (bot.validationGuard.MayExamine(speaker, now, &notes)) {
+    accepted = bot.ValidateUser(speaker, WordOf(arguments)) != 0;
+    bot.validationGuard.Record(speaker, accepted, now, &notes);
   }
+  for (const std::string& note : notes) bot.Log("%s", note.c_str());
+  if (accepted) bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
   return 1;
 }
 
@@ -163,27 +171,34 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
+// True when a pattern names exactly one name (letter case aside): no
+// character of it is special to the matcher.
+bool IsPlainName(const std::string& pattern) {
+  return pattern.find_first_of("*?%~\\") == std::string::npos;
+}
+
+// Whether some user name could match both patterns.
+bool MayShareName(const std::string& pattern, const std::string& entry) {
+  if (IsPlainName(pattern)) {
+    return WildcardMatchWhole(entry.c_str(), pattern.c_str()) != 0;
+  }
+  if (IsPlainName(entry)) {
+    return WildcardMatchWhole(pattern.c_str(), entry.c_str()) != 0;
+  }
+  return PatternsMayShareName(pattern, entry);
+}
+
 // A new entry goes in front of every older one, so it decides the level of
 // every user whose name it matches. Nobody may decide the level of a user
 // at or above his own, himself included (the rule that userdel keeps):
 // otherwise a level-75 shitadd of "*" or "Own*" would shitlist the masters.
-// The users known are the access list's own names and everybody seen this
-// run, the channel's users among them.
-bool CoversUserAtOrAbove(ChatBot& bot, const std::string& speaker,
-                         const std::string& pattern, int32_t mine) {
-  const char* p = pattern.c_str();
-  auto covers = [&](const std::string& name) {
-    return WildcardMatchWhole(p, name.c_str()) != 0 &&
-           bot.accessList.LevelOf(name) >= mine;
-  };
-  if (covers(speaker)) return true;
+// Such a user has that level from some entry at or above it, so the new
+// pattern must share no name with any of those: not a test against the
+// names the bot happens to know, which misses masters it has not seen.
+bool CoversUserAtOrAbove(ChatBot& bot, const std::string& pattern,
+                         int32_t mine) {
   for (const UserEntry& entry : bot.accessList.Entries()) {
-    if (entry.level >= mine && WildcardMatchWhole(p, entry.name.c_str())) {
-      return true;
-    }
-  }
-  for (const UserEntry& user : bot.seenList.Entries()) {
-    if (covers(user.name)) return true;
+    if (entry.level >= mine && MayShareName(pattern, entry.name)) return true;
   }
   return false;
 }
@@ -194,7 +209,7 @@ bool MayAdd(ChatBot& bot, const std::string& speaker, const std::string& name,
             int32_t level) {
   if (bot.accessList.Find(name) != nullptr) return true;
   const int32_t mine = bot.accessList.LevelOf(speaker);
-  return level <= mine && !CoversUserAtOrAbove(bot, speaker, name, mine);
+  return level <= mine && !CoversUserAtOrAbove(bot, name, mine);
 }
 
 // A name already listed keeps its level: say so, rather than claim a

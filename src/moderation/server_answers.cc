@@ -72,6 +72,9 @@ void ChatBot::OnIdle() {
   ChatClient::OnIdle();
   FlushCommandLog();
   const int64_t now = platform.MonotonicSeconds();
+  std::vector<std::string> notes;
+  validationGuard.Flush(now, &notes);
+  for (const std::string& note : notes) Log("%s", note.c_str());
   std::vector<std::string> untaken;
   std::erase_if(ownBans, [&](const OwnBan& ban) {
     if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;

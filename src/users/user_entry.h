@@ -8,13 +8,17 @@ namespace vex {
 
 // One user of the roster or the seen list, or one pattern of the access list.
 struct UserEntry {
-  std::string name;  // at most 127 bytes
+  std::string name;   // at most 127 bytes
   int32_t flags = 0;  // server flags; mask 6 means operator rights
   int64_t stamp = 0;  // flood stamp, monotonic seconds
   int32_t level = 50;
   int validated = 0;
   int squelched = 0;
   int greeted = 0;
+  // Neighbours in the list's order of last sight (UserList::Touch), kept
+  // by the list that holds the entry.
+  UserEntry* seenNewer = nullptr;
+  UserEntry* seenOlder = nullptr;
 };
 
 }  // namespace vex

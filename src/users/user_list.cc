@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "conversation/wildcard_match.h"
 #include "core/text.h"
@@ -108,17 +109,108 @@ void UserList::FreeSlots(void* slots, size_t bytes) {
 UserList::UserList(Platform& clock) : clock_(&clock) {}
 
 UserList::UserList(const UserList& other)
-    : clock_(other.clock_), entries_(other.entries_) {
+    : clock_(other.clock_),
+      entries_(other.entries_),
+      limit_(other.limit_),
+      keep_(other.keep_) {
   Reindex();
+  CopySeenOrder(other);
 }
 
 UserList& UserList::operator=(const UserList& other) {
   if (this != &other) {
     clock_ = other.clock_;
     entries_ = other.entries_;
+    limit_ = other.limit_;
+    keep_ = other.keep_;
     Reindex();
+    CopySeenOrder(other);
   }
   return *this;
+}
+
+UserList::SeenOrder::SeenOrder(SeenOrder&& other) noexcept
+    : newest(std::exchange(other.newest, nullptr)),
+      oldest(std::exchange(other.oldest, nullptr)) {}
+
+UserList::SeenOrder& UserList::SeenOrder::operator=(
+    SeenOrder&& other) noexcept {
+  newest = std::exchange(other.newest, nullptr);
+  oldest = std::exchange(other.oldest, nullptr);
+  return *this;
+}
+
+void UserList::CopySeenOrder(const UserList& other) {
+  seen_ = SeenOrder();
+  for (const UserEntry* seen = other.seen_.oldest; seen != nullptr;
+       seen = seen->seenNewer) {
+    LinkAsNewest(Find(seen->name));
+  }
+}
+
+void UserList::LinkAsNewest(UserEntry* entry) {
+  entry->seenNewer = nullptr;
+  entry->seenOlder = seen_.newest;
+  if (seen_.newest != nullptr) {
+    seen_.newest->seenNewer = entry;
+  } else {
+    seen_.oldest = entry;
+  }
+  seen_.newest = entry;
+}
+
+void UserList::Unlink(UserEntry* entry) {
+  if (entry->seenNewer != nullptr) {
+    entry->seenNewer->seenOlder = entry->seenOlder;
+  } else {
+    seen_.newest = entry->seenOlder;
+  }
+  if (entry->seenOlder != nullptr) {
+    entry->seenOlder->seenNewer = entry->seenNewer;
+  } else {
+    seen_.oldest = entry->seenNewer;
+  }
+  entry->seenNewer = nullptr;
+  entry->seenOlder = nullptr;
+}
+
+void UserList::SetLimit(size_t limit, KeepTest keep) {
+  limit_ = limit;
+  keep_ = std::move(keep);
+}
+
+int UserList::Touch(std::string_view name) {
+  UserEntry* entry = Find(name);
+  if (entry == nullptr) return 0;
+  MarkSeen(entry);
+  return 1;
+}
+
+void UserList::MarkSeen(UserEntry* entry) {
+  if (entry != seen_.newest) {
+    Unlink(entry);
+    LinkAsNewest(entry);
+  }
+}
+
+void UserList::DropOverLimit(const UserEntry* added) {
+  // Entries that must stay and are passed over each time would make every
+  // Add walk them all; passing over a few at most keeps Add cheap, and the
+  // list catches up on later Adds, which drop as many as they may.
+  constexpr int kMostPassedOver = 16;
+  int passable = kMostPassedOver;
+  UserEntry* entry = seen_.oldest;
+  while (entries_.size() > limit_ && entry != nullptr && entry != added) {
+    UserEntry* const newer = entry->seenNewer;
+    if (entry->validated || (keep_ && keep_(*entry))) {
+      if (passable-- == 0) break;
+      Unlink(entry);
+      LinkAsNewest(entry);
+    } else {
+      Remove(entry->name);
+    }
+    entry = newer;
+  }
 }
 
 uint64_t UserList::NameHash(std::string_view name) {
@@ -190,7 +282,14 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   // The name is stored cut, so it must be looked up cut as well.
   const std::string_view stored = name.substr(0, kMaxNameLength);
   const uint64_t hash = NameHash(stored);
-  if (!slots_.empty() && slots_[SlotFor(stored, hash)].hash != 0) return 1;
+  if (!slots_.empty()) {
+    const Slot& slot = slots_[SlotFor(stored, hash)];
+    if (slot.hash != 0) {
+      // On a list with a limit every Add of a listed name is a sighting.
+      if (limit_ != 0) MarkSeen(&*slot.position);
+      return 1;
+    }
+  }
   try {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);
@@ -204,6 +303,8 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
     return 0;
   }
   Index(entries_.begin(), hash);
+  LinkAsNewest(&entries_.front());
+  if (limit_ != 0) DropOverLimit(&entries_.front());
   return 1;
 }
 
@@ -213,6 +314,7 @@ int UserList::Remove(std::string_view name) {
   if (slots_[slot].hash == 0) return 0;
   const Position position = slots_[slot].position;
   Unindex(slot);
+  Unlink(&*position);
   entries_.erase(position);
   return 1;
 }
@@ -238,6 +340,7 @@ const UserEntry* UserList::FindPattern(std::string_view name) const {
 }
 
 void UserList::Clear() {
+  seen_ = SeenOrder();
   entries_.clear();
   std::vector<Slot, SlotAllocator<Slot>>().swap(slots_);
   shift_ = 64;

@@ -2,6 +2,7 @@
 #define VEX_USERS_USER_LIST_H_
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -19,8 +20,15 @@ class Platform;
 // Beside the list an index by name (case folded) finds an entry without
 // walking, so that lists of a million users cost no more per lookup than
 // lists of ten; only FindPattern and LevelOf walk, in list order.
+//
+// The list also keeps its entries in the order in which they were last
+// seen (added or touched), so that a list with a limit can drop the users
+// seen longest ago, each step in constant time.
 class UserList {
  public:
+  // Whether an entry must stay in a list past its limit.
+  using KeepTest = std::function<bool(const UserEntry&)>;
+
   // `clock` supplies the flood stamps; it must outlive the list.
   explicit UserList(Platform& clock);
   UserList(const UserList& other);
@@ -28,8 +36,24 @@ class UserList {
   UserList(UserList&&) = default;
   UserList& operator=(UserList&&) = default;
 
-  // 1 when added or already listed (then nothing changes); 0 when out of
-  // memory.
+  // At most `limit` entries from now on (0, the default: no limit). Past
+  // it, Add drops the entries seen longest ago, never a validated entry, one
+  // for which `keep` is true or the one it added; the next Add applies a
+  // lower limit. Passing over an entry that must stay counts as seeing it,
+  // and one Add passes over 16 at most, so Add stays cheap however many
+  // must stay. While more must stay than the limit allows, the list holds
+  // them all and the newest entry (a few more when over 16 of them lie
+  // among the oldest); it shrinks to the limit at the next Add once they
+  // may go.
+  void SetLimit(size_t limit, KeepTest keep = {});
+  // Counts `name` as seen now, the last to be dropped. 1 when listed, 0 when
+  // not (nothing is added).
+  int Touch(std::string_view name);
+  // The entry seen longest ago; follow `seenNewer` for the others.
+  const UserEntry* LeastRecentlySeen() const { return seen_.oldest; }
+
+  // 1 when added or already listed (then nothing changes, but on a list
+  // with a limit the entry counts as seen now); 0 when out of memory.
   int Add(std::string_view name, int32_t flags, int32_t level);
   int Remove(std::string_view name);
   UserEntry* Find(std::string_view name);
@@ -96,11 +120,33 @@ class UserList {
     bool operator==(const SlotAllocator&) const { return true; }
   };
 
+  // The two ends of the order of last sight; moving a list leaves the
+  // source with none, as its entries went with the move.
+  struct SeenOrder {
+    UserEntry* newest = nullptr;
+    UserEntry* oldest = nullptr;
+    SeenOrder() = default;
+    SeenOrder(SeenOrder&& other) noexcept;
+    SeenOrder& operator=(SeenOrder&& other) noexcept;
+  };
+
+  void LinkAsNewest(UserEntry* entry);
+  void Unlink(UserEntry* entry);
+  // Rebuilds the order of last sight of a copy in the order of `other`.
+  void CopySeenOrder(const UserList& other);
+  // Makes a listed entry the one seen last.
+  void MarkSeen(UserEntry* entry);
+  // Drops entries seen longest ago while over the limit (see SetLimit).
+  void DropOverLimit(const UserEntry* added);
+
   Platform* clock_;
   std::list<UserEntry> entries_;
   // Open addressing with linear probing; a power of two in size, or empty.
   std::vector<Slot, SlotAllocator<Slot>> slots_;
   int shift_ = 64;
+  SeenOrder seen_;
+  size_t limit_ = 0;
+  KeepTest keep_;
 };
 
 }  // namespace vex

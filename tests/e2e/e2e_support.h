@@ -43,8 +43,17 @@
 //   127.0.0.106 FaultTable/FaultTableTest.*/dribbled_line
 //   127.0.0.107 FaultTable/FaultTableTest.*/flood_of_100000_lines
 //   127.0.0.108 FaultTable/FaultTableTest.*/server_stops_reading
+//   127.0.0.110 FloodTest.JoinsAndLeavesOfAnEmptyChannel
+//   127.0.0.111 FloodTest.AMastersBurstOfOneCommand
+//   127.0.0.112 FloodTest.AMillionNewNamesLeaveTheMemoryFlatPastTheLimit
+//   127.0.0.113 FloodTest.GuessesAreLoggedAHandfulAndTheGuesserStaysLockedOut
+//   127.0.0.114 FaultTable/FaultTableTest.*/join_leave_flood
+//   127.0.0.115 FaultTable/FaultTableTest.*/command_flood
+//   127.0.0.116 FaultTable/FaultTableTest.*/new_names_flood
+//   127.0.0.117 FaultTable/FaultTableTest.*/guessing_flood
 //   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
 //   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
+//   127.0.0.150 and 127.0.0.151: PackageInstallTest (packaging/check_install.sh)
 
 #include <sys/types.h>
 

@@ -1,0 +1,101 @@
+#ifndef VEX_MODERATION_VALIDATION_GUARD_H_
+#define VEX_MODERATION_VALIDATION_GUARD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vex {
+
+// Slows down guessing of the access password through `validate`. A name
+// that gives 3 wrong passwords within a minute is locked out for 10
+// minutes: its requests are refused unread, a right password too. Each
+// further lock-out of the name lasts twice as long as the one before, up to
+// a day; a name that fails nothing for a day after its last lock-out, or
+// validates outside a lock-out, starts afresh.
+//
+// It also decides what the log shows, so that a flood of guesses cannot
+// flood the log: across all names at most 3 refused requests and 3
+// lock-outs a minute are logged, each as one line, and the number of the
+// others follows as one line when the minute is over. The caller writes the
+// lines it is given with Log("%s", line), in order.
+//
+// The guard never sees a password, and it remembers a bounded number of
+// names: past the bound it forgets the name active longest ago that is not
+// locked out (or, when all are, the one whose lock-out ends first).
+//
+// Times are the platform's monotonic seconds and must not go back.
+class ValidationGuard {
+ public:
+  static constexpr size_t kMostNames = 4096;
+
+  explicit ValidationGuard(size_t mostNames = kMostNames);
+
+  // Called first for each request: false when `name` is locked out, and the
+  // request must be refused without looking at the password.
+  bool MayExamine(std::string_view name, int64_t now,
+                  std::vector<std::string>* log);
+  // The outcome of a request that was examined.
+  void Record(std::string_view name, bool accepted, int64_t now,
+              std::vector<std::string>* log);
+  // The count of lines left out in a minute that is over, without waiting
+  // for the next request (for an idle tick of the caller).
+  void Flush(int64_t now, std::vector<std::string>* log);
+
+  // Names with a record (failures or a lock-out).
+  size_t NameCount() const { return records_.size(); }
+
+ private:
+  struct NameRecord {
+    const std::string* key = nullptr;
+    // The latest failures that no lock-out has counted yet, latest first;
+    // kNever when none.
+    int64_t recentFailures[2];
+    int64_t lastFailure;
+    int lockOuts = 0;
+    bool locked = false;
+    int64_t lockedUntil = 0;
+    std::list<NameRecord*>::iterator idlePlace;
+    std::multimap<int64_t, NameRecord*>::iterator lockPlace;
+  };
+
+  // Lines of one kind logged in the current minute, and those left out.
+  struct LogAllowance {
+    int64_t minuteStart;
+    int shown = 0;
+    int leftOut = 0;
+  };
+
+  static std::string KeyOf(std::string_view name);
+  // Ends the lock-outs that are over by `now`.
+  void ReleaseEnded(int64_t now);
+  NameRecord& RecordFor(const std::string& key);
+  void Forget(NameRecord& record);
+  void Refused(std::string_view name, int64_t now,
+               std::vector<std::string>* log);
+  void LockOut(NameRecord& record, std::string_view name, int64_t now,
+               std::vector<std::string>* log);
+  // Whether one more line of this kind may be logged now.
+  static bool MayLog(LogAllowance& allowance, int64_t now);
+  // Closes the allowance's minute when it is over by `now`; the number of
+  // lines it left out.
+  static int EndMinute(LogAllowance& allowance, int64_t now);
+
+  size_t mostNames_;
+  std::unordered_map<std::string, NameRecord> records_;
+  // Records not locked out, the one active latest first.
+  std::list<NameRecord*> idle_;
+  // Records locked out, by the end of the lock-out.
+  std::multimap<int64_t, NameRecord*> locked_;
+  LogAllowance refusals_;
+  LogAllowance lockOutLines_;
+};
+
+}  // namespace vex
+
+#endif  // VEX_MODERATION_VALIDATION_GUARD_H_

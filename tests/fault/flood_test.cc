@@ -1,0 +1,190 @@
+// Floods a hostile user can make, against the real binary over loopback:
+// joins and leaves of an empty channel, a master's burst of one command,
+// whispers from ever-new names and a storm of password guesses. The bot's
+// memory must stay under a bound and come back down afterwards, its log
+// must stay a handful of lines per flood, and a guesser stays locked out.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "e2e/e2e_support.h"
+#include "fault/fault_server.h"
+
+namespace vex::fault {
+namespace {
+
+using e2e::BasicConfig;
+using e2e::BotProcess;
+using e2e::CountOccurrences;
+using e2e::kPromptly;
+using e2e::Printable;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// What the resident size did during a flood.
+struct Memory {
+  long before = -1;
+  long peak = -1;
+  long after = -1;
+};
+
+class FloodTest : public ::testing::Test {
+ protected:
+  // Starts the bot, lets it log in and puts it in Main with `others`
+  // (flags 0: the bot holds no operator rights).
+  void Start(const char* address, const std::string& others,
+             const std::string& extraConfig = "") {
+    server_ = std::make_unique<FaultServer>(address);
+    ASSERT_TRUE(server_->listening()) << server_->error();
+    bot.WriteFile("Vex.cfg", BasicConfig(address, "accesspassword = letmein\n" +
+                                                      extraConfig));
+    bot.WriteFile("users.lst", "Owner 100\n");
+    ASSERT_TRUE(bot.Start()) << bot.error();
+    connection = server_->Accept(kPromptly);
+    ASSERT_TRUE(connection) << Printable(bot.Log());
+    ASSERT_TRUE(connection->ConfirmLogin(kPromptly));
+    ASSERT_TRUE(connection->ReadUntil("/join Main\r\n", kPromptly));
+    ASSERT_TRUE(
+        connection->Send("1007 CHANNEL \"Main\"\r\n"
+                         "1001 USER Robo 0000 [CHAT]\r\n" +
+                         others));
+    // Let the start-up settle before the first sample.
+    std::this_thread::sleep_for(milliseconds(500));
+    memory.before = ResidentKb(bot.pid());
+  }
+
+  // Sends chunks made by `next` for `length`, sampling the bot's memory.
+  template <typename Next>
+  void Flood(std::chrono::steady_clock::duration length, Next next) {
+    const auto end = std::chrono::steady_clock::now() + length;
+    auto sampled = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+      ASSERT_TRUE(connection->Send(next())) << Printable(bot.Log());
+      if (std::chrono::steady_clock::now() - sampled > milliseconds(100)) {
+        memory.peak = std::max(memory.peak, ResidentKb(bot.pid()));
+        sampled = std::chrono::steady_clock::now();
+      }
+    }
+  }
+
+  // Marks the end of the flood with a line the bot logs, waits for it and
+  // for the queue to drain, and notes the memory then.
+  void Settle(const std::string& marker) {
+    ASSERT_TRUE(connection->Send("1018 INFO \"" + marker + "\"\r\n"));
+    ASSERT_TRUE(bot.WaitForLog("INFO: " + marker, seconds(60)))
+        << Printable(bot.Log().substr(0, 4000));
+    std::this_thread::sleep_for(seconds(12));
+    memory.after = ResidentKb(bot.pid());
+    std::printf(
+        "[flood] %s: RSS %ld kB before, %ld kB at the peak, %ld kB "
+        "after; %zu bytes of log\n",
+        ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+        memory.before, memory.peak, memory.after, bot.Log().size());
+  }
+
+  void ExpectBounded(long boundKb) {
+    ASSERT_GT(memory.before, 0);
+    EXPECT_LE(memory.peak, memory.before + boundKb);
+    EXPECT_LE(memory.after, memory.before + 1024);
+    ASSERT_FALSE(bot.WaitForExit(milliseconds(0)).has_value());
+  }
+
+  BotProcess bot;
+  std::unique_ptr<FaultServer> server_;
+  std::unique_ptr<ServerConnection> connection;
+  Memory memory;
+};
+
+// Addresses listed in e2e/e2e_support.h.
+TEST_F(FloodTest, JoinsAndLeavesOfAnEmptyChannel) {
+  Start("127.0.0.110", "");
+  // Each pair makes the bot greet ("Yo!") and ask to rejoin, lines that
+  // wait unchanged in the queue and so are queued once.
+  std::string pairs;
+  for (int i = 0; i < 1000; ++i) {
+    pairs += "1002 JOIN Stranger 0000 [CHAT]\r\n1003 LEAVE Stranger 0000\r\n";
+  }
+  Flood(seconds(30), [&] { return pairs; });
+  Settle("joins and leaves are over");
+  ExpectBounded(4 * 1024);
+  EXPECT_LE(CountOccurrences(bot.Log(), "\r\n"), 60u);
+}
+
+TEST_F(FloodTest, AMastersBurstOfOneCommand) {
+  Start("127.0.0.111", "1001 USER Owner 0000 [CHAT]\r\n");
+  ASSERT_TRUE(
+      connection->Send("1004 WHISPER Owner 0000 \"validate letmein\"\r\n"));
+  ASSERT_TRUE(connection->ReadUntil("Authentication Accepted.", kPromptly));
+  std::string wheres;
+  for (int i = 0; i < 1000; ++i)
+    wheres += "1004 WHISPER Owner 0000 \"where\"\r\n";
+  Flood(seconds(30), [&] { return wheres; });
+  Settle("the burst is over");
+  ExpectBounded(4 * 1024);
+  EXPECT_LE(CountOccurrences(bot.Log(), "\r\n"), 120u);
+}
+
+TEST_F(FloodTest, AMillionNewNamesLeaveTheMemoryFlatPastTheLimit) {
+  Start("127.0.0.112", "");
+  int next = 0;
+  auto whispers = [&] {
+    std::string chunk;
+    for (int i = 0; i < 1000; ++i, ++next) {
+      chunk += "1004 WHISPER n" + std::to_string(next) + " 0000 \"hello\"\r\n";
+    }
+    return chunk;
+  };
+  // Past the default limit of 100,000 names the seen list stays as large.
+  while (next < 200'000) ASSERT_TRUE(connection->Send(whispers()));
+  Settle("200,000 names");
+  const long atTwoHundredThousand = memory.after;
+  while (next < 1'000'000) ASSERT_TRUE(connection->Send(whispers()));
+  Settle("1,000,000 names");
+  std::printf("[flood] RSS %ld kB at 200,000 names, %ld kB at 1,000,000\n",
+              atTwoHundredThousand, memory.after);
+  EXPECT_LE(memory.after, atTwoHundredThousand + 2048);
+  ASSERT_FALSE(bot.WaitForExit(milliseconds(0)).has_value());
+}
+
+TEST_F(FloodTest, GuessesAreLoggedAHandfulAndTheGuesserStaysLockedOut) {
+  Start("127.0.0.113", "");
+  std::string guesses;
+  for (int i = 0; i < 1000; ++i) {
+    guesses += "1004 WHISPER Mallory 0000 \"validate guess" +
+               std::to_string(i) + "\"\r\n";
+  }
+  Flood(seconds(10), [&] { return guesses; });
+  // The right password now, from the guesser and from somebody else.
+  ASSERT_TRUE(
+      connection->Send("1004 WHISPER Mallory 0000 \"validate letmein\"\r\n"
+                       "1004 WHISPER Owner 0000 \"validate letmein\"\r\n"));
+  ASSERT_TRUE(
+      connection->ReadUntil("/w Owner Authentication Accepted.", kPromptly));
+  Settle("the guesses are over");
+  EXPECT_EQ(CountOccurrences(connection->received(), "/w Mallory "), 0u);
+  const std::string log = bot.Log();
+  EXPECT_LE(CountOccurrences(log, "Validation request by Mallory rejected"),
+            3u);
+  EXPECT_LE(CountOccurrences(log, "\r\n"), 20u) << Printable(log);
+  ExpectBounded(4 * 1024);
+}
+
+}  // namespace
+}  // namespace vex::fault

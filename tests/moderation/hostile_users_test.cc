@@ -1,0 +1,121 @@
+// What a hostile user in the channel tries: shitlisting a master listed only
+// through a pattern, guessing the access password, and filling the bot's
+// memory with ever-new names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/format.h"
+#include "support/bot_fixture.h"
+
+namespace vex {
+namespace {
+
+using ::vex::testing::BotTest;
+
+class HostileUserTest : public BotTest {
+ protected:
+  HostileUserTest() {
+    bot.accessPassword = "Secret";
+    ConnectBot();
+    EnterChannel({"Ann", "Bob"}, 0x02);
+  }
+
+  std::string Whisper(const std::string& text, const std::string& from) {
+    platform.Advance(30);
+    DrainQueue();
+    NewOutput();
+    Event(Format("1004 WHISPER %s 0000 \"%s\"", from.c_str(), text.c_str()));
+    return NewOutput();
+  }
+
+  int Logged(const std::string& prefix) {
+    int count = 0;
+    for (const std::string& line : LogMessages()) {
+      if (line.starts_with(prefix)) ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(HostileUserTest, NoNewPatternMayNameAUserAtOrAboveTheSpeaker) {
+  struct Case {
+    int32_t speaker;
+    const char* command;
+    std::vector<std::pair<const char*, int>> access;  // oldest first
+    bool refused;
+  };
+  const Case kCases[] = {
+      // Masters listed only through a pattern, never seen by the bot.
+      {75, "shitadd Owner", {{"Own*", 1000}}, true},
+      {100, "useradd Owner 5", {{"Owner*", 1000}}, true},
+      {75, "shitadd *o*", {{"Owner", 100}}, true},
+      {75, "shitadd ?wner", {{"Ow*r", 100}}, true},
+      {75, "shitadd %e%", {{"*n~e*", 100}}, false},
+      {75, "shitadd *x*", {{"Owner", 100}}, false},
+      // "Ownx" would match both.
+      {75, "shitadd *x*", {{"Owner", 100}, {"Own*", 100}}, true},
+      {75, "shitadd Bob", {{"Own*", 100}}, false},
+      {100, "useradd Guest* 20", {{"G?st*", 100}}, false},
+      {100, "useradd Gu?st* 20", {{"*uest", 100}}, true},
+      // An entry below the speaker may be overruled.
+      {100, "useradd *lamer* 0", {{"xlamerx", 99}}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.command);
+    bot.accessList.Clear();
+    for (const auto& [pattern, level] : c.access) {
+      bot.AddAccess(pattern, 0, level);
+    }
+    bot.AddAccess("Ann", 0, c.speaker);
+    bot.seenList.SetValidated("Ann");
+    const size_t before = bot.accessList.Count();
+    const std::string out = Whisper(c.command, "Ann");
+    EXPECT_EQ(out == "/w Ann Insufficient privilege.\r\n", c.refused) << out;
+    EXPECT_EQ(bot.accessList.Count(), before + (c.refused ? 0 : 1));
+  }
+}
+
+TEST_F(HostileUserTest, GuessingThePasswordLocksTheGuesserOut) {
+  bot.AddAccess("Mallory", 0, 100);
+  // A flood of guesses: a handful of log lines, no more.
+  for (int i = 0; i < 100000; ++i) {
+    Event(Format("1004 WHISPER Mallory 0000 \"validate guess%d\"", i));
+  }
+  EXPECT_LE(Logged("Validation request by Mallory rejected"), 3);
+  EXPECT_LE(LogMessages().size(), 8u);
+  // The right password from a locked-out name is refused until the lock
+  // ends, ten minutes after it began.
+  EXPECT_EQ(Whisper("validate Secret", "Mallory"), "");
+  EXPECT_EQ(bot.seenList.IsValidated("Mallory"), 0);
+  platform.Advance(9 * 60 - 30);
+  EXPECT_EQ(Whisper("validate Secret", "Mallory"), "");
+  platform.Advance(60);
+  EXPECT_EQ(Whisper("validate Secret", "Mallory"),
+            "/w Mallory Authentication Accepted.\r\n");
+  // Other names were never held up.
+  EXPECT_EQ(Whisper("validate Secret", "Bob"),
+            "/w Bob Authentication Accepted.\r\n");
+}
+
+TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
+  bot.seenLimit = 1000;
+  bot.ApplySeenLimit();
+  bot.AddAccess("Ann", 0, 100);
+  Event("1004 WHISPER Ann 0000 \"validate Secret\"");
+  for (int i = 0; i < 20000; ++i) {
+    Event(Format("1004 WHISPER stranger%d 0000 \"hello\"", i));
+  }
+  EXPECT_EQ(bot.seenList.Count(), 1000);
+  // Never a validated user, nor one in the channel now.
+  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
+  EXPECT_NE(bot.seenList.Find("Bob"), nullptr);
+  EXPECT_NE(bot.seenList.Find("stranger19999"), nullptr);
+  EXPECT_EQ(bot.seenList.Find("stranger0"), nullptr);
+}
+
+}  // namespace
+}  // namespace vex
