@@ -146,14 +146,19 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
     return -1;
   }
   // An interrupted connect goes on in the background; wait for its outcome
-  // rather than starting it again.
+  // rather than starting it again, a second at a time, so that a request to
+  // stop is not held up by a server that does not answer.
   pollfd watched{};
   watched.fd = sock;
   watched.events = POLLOUT;
   int ready;
   do {
-    ready = poll(&watched, 1, -1);
-  } while (ready < 0 && errno == EINTR);
+    ready = poll(&watched, 1, 1000);
+  } while ((ready == 0 || (ready < 0 && errno == EINTR)) && !stopCaught.load());
+  if (ready <= 0) {
+    failureReason_ = "given up: the bot is stopping";
+    return -1;
+  }
   int error = 0;
   socklen_t length = sizeof error;
   if (ready <= 0 ||
