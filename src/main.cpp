@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -19,6 +21,9 @@ vex::PosixPlatform thePlatform;
 vex::ChatBot theBot(thePlatform, vex::TheCommandTable());
 
 int main(int argc, char** argv) {
+  // The process holds the account and access passwords: no core dump and
+  // no other process of the same user may read its memory.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   const vex::Invocation invocation = vex::ParseCommandLine(argc, argv);
   if (invocation.mode != vex::Invocation::Mode::kRun) {
     return vex::RunOption(invocation, thePlatform, stdout, stderr);

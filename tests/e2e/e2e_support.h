@@ -27,7 +27,8 @@
 //   127.0.0.16  OwnerE2eTest.IntStopsTheBotDuringALoginBackOff
 //   127.0.0.17  OwnerE2eTest.ALogThatCannotBeOpenedIsReported
 //   127.0.0.18  OwnerE2eTest.MistakesThatStopStartUpNameTheKey
-//   127.0.0.30 to 127.0.0.39: the bot against vex-sandbox, which behaves as
+//   127.0.0.37  SecretsE2eTest.TheProcessIsNotDumpable
+//   127.0.0.30 to 127.0.0.36: the bot against vex-sandbox, which behaves as
 //               a real server does (tests/e2e/real_server_e2e_test.cc)
 //   10.213.N.1  DeadLinkTest (tests/fault/dead_link_test.cc): the server on
 //               one end of a virtual link, the bot in a network namespace of
