@@ -61,8 +61,8 @@ int ChatClient::Connect() {
   }
   sock = platform.OpenSocket();
   if (sock == -1) {
-    connectFailure = Format("Cannot open a socket: %s",
-                            platform.FailureReason().c_str());
+    connectFailure =
+        Format("Cannot open a socket: %s", platform.FailureReason().c_str());
     return 0;
   }
   if (platform.ConnectSocket(sock, address, port) == 0) {
@@ -79,10 +79,9 @@ int ChatClient::Connect() {
     OnConnected();
     return 1;
   }
-  connectFailure = Format("Cannot connect to %s port %u: %s",
-                          AddressText(address).c_str(),
-                          static_cast<unsigned>(port),
-                          platform.FailureReason().c_str());
+  connectFailure =
+      Format("Cannot connect to %s port %u: %s", AddressText(address).c_str(),
+             static_cast<unsigned>(port), platform.FailureReason().c_str());
   platform.CloseSocket(sock);
   sock = -1;
   return 0;

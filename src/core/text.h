@@ -28,6 +28,12 @@ inline int IsBlank(std::string_view text) {
   return 1;
 }
 
+// The text without the white space at its end.
+inline std::string_view WithoutTrailingWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Removes every CR and LF, keeping the other bytes in order.
 std::string& StripLineBreaks(std::string& text);
 

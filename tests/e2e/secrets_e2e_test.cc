@@ -30,8 +30,8 @@ TEST(SecretsE2eTest, TheProcessIsNotDumpable) {
     std::filesystem::permissions(bot.workDir() / name,
                                  std::filesystem::perms::all);
   }
-  ASSERT_TRUE(bot.Start({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                         "--clear-groups"}))
+  ASSERT_TRUE(bot.Start(
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}))
       << bot.error();
   ASSERT_TRUE(server.WaitForConnections(1, kPromptly))
       << Printable(bot.Log()) << bot.Stderr();

@@ -136,15 +136,6 @@ int OpenDescriptors(pid_t pid) {
   return error ? -1 : count;
 }
 
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 double Seconds(Clock::duration d) { return duration<double>(d).count(); }
 
 // 100,000 event lines of the kinds a busy channel sends, from 16 users.
@@ -375,9 +366,14 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
       connection->Close();
       break;
     }
-    case Fault::kFlood: {
+    case Fault::kFlood:
+    case Fault::kJoinLeaveFlood:
+    case Fault::kCommandFlood:
+    case Fault::kNewNamesFlood:
+    case Fault::kGuessingFlood: {
       static const std::string flood = FloodLines();
-      ASSERT_TRUE(connection->Send(flood));
+      ASSERT_TRUE(connection->Send(
+          fault == Fault::kFlood ? flood : HostileFlood(fault, n * 20'000)));
       ASSERT_TRUE(connection->Send(InfoLine(after)));
       ASSERT_TRUE(WaitForLogCount(LoggedInfo(after), 1, kPromptly));
       EXPECT_FALSE(
@@ -386,18 +382,6 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
       connection->Close();
       break;
     }
-    case Fault::kJoinLeaveFlood:
-    case Fault::kCommandFlood:
-    case Fault::kNewNamesFlood:
-    case Fault::kGuessingFlood:
-      ASSERT_TRUE(connection->Send(HostileFlood(fault, n * 20'000)));
-      ASSERT_TRUE(connection->Send(InfoLine(after)));
-      ASSERT_TRUE(WaitForLogCount(LoggedInfo(after), 1, kPromptly));
-      EXPECT_FALSE(
-          connection->BotClosedBefore(connection->acceptedAt() + kHealthyHold))
-          << "the bot ended the connection";
-      connection->Close();
-      break;
     case Fault::kStopsReading:
       // Something the bot answers, into a connection that takes nothing.
       ASSERT_TRUE(
