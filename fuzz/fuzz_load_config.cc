@@ -1,13 +1,16 @@
 // "Vex.cfg" contents through LoadConfig, compared with a model of the
 // reading rules written from the configuration file's description:
-// pieces of at most 255 bytes ending at LF, comments by the very first
-// character, the split at the first '=', CR or LF, keys without regard to
-// case, values cut at their first blank except `home`, everything cut to 127
-// characters, and one log line per unknown key with its line number.
+// pieces of at most 255 bytes ending at LF, a UTF-8 byte-order mark before
+// the first line passed over, comments by the very first character, the
+// split at the first '=', CR or LF, keys without regard to case, values cut
+// at their first blank except `home` and `quota`, everything cut to 127
+// characters, and one log line, with its line number, for every line that
+// is skipped or changed.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +50,62 @@ bool SameKey(std::string_view a, std::string_view b) {
 
 struct Settings {
   std::string userName, password, server, home, userList, accessPassword;
-  std::vector<std::string> unrecognized;
+  std::vector<std::string> log;
   bool operator==(const Settings&) const = default;
 };
 
-Settings Model(std::string_view file) {
+bool IsDecimal(std::string_view word) {
+  return !word.empty() &&
+         word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// opflags: decimal, or hexadecimal after 0x, within 32 bits.
+bool FitFlags(const std::string& word) {
+  const bool hex =
+      word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  const std::string digits = hex ? word.substr(2) : word;
+  const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.empty() ||
+      digits.find_first_not_of(allowed) != std::string::npos) {
+    return false;
+  }
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return true;
+  const std::string significant = digits.substr(first);
+  if (hex) return significant.size() <= 8;
+  return significant.size() < 10 ||
+         (significant.size() == 10 && significant <= "4294967295");
+}
+
+// A whole number from 1 to 1,000,000,000, at most ten digits.
+bool FitPositive(std::string_view word) {
+  if (!IsDecimal(word) || word.size() > 10) return false;
+  const long long value = std::stoll(std::string(word));
+  return value >= 1 && value <= 1000000000;
+}
+
+bool FitQuota(std::string_view value) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  for (;;) {
+    value = SkipBlanks(value.substr(at));
+    if (value.empty()) break;
+    size_t end = 0;
+    while (end < value.size() && !IsBlankByte(value[end])) ++end;
+    words.push_back(value.substr(0, end));
+    at = end;
+  }
+  if (words.size() != 4) return false;
+  return std::all_of(words.begin(), words.end(), FitPositive);
+}
+
+Settings Model(std::string_view file, const std::string& path) {
   Settings settings;
+  std::map<std::string, int> lineOf;
+  auto note = [&](const std::string& text) { settings.log.push_back(text); };
+  const char* kKeys[] = {"username", "password", "server",
+                         "home",     "userlist", "accesspassword",
+                         "opflags",  "quota",    "seenlimit"};
   size_t at = 0;
   int number = 0;
   while (at < file.size()) {
@@ -64,37 +117,122 @@ Settings Model(std::string_view file) {
     std::string_view line = file.substr(at, length);
     at += length;
     ++number;
+    const bool cut = length == 255 && line.back() != '\n' && at < file.size();
     line = line.substr(0, line.find('\0'));
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (cut) {
+      note(
+          vex::Format("Changed %s line %d: longer than 255 characters; the "
+                      "rest is read as line %d.",
+                      path.c_str(), number, number + 1));
+    }
     if (!line.empty() && (line[0] == ';' || line[0] == '/')) continue;
+    if (SkipBlanks(line).empty()) continue;
     const size_t keyStart = line.find_first_not_of("=\r\n");
-    if (keyStart == std::string_view::npos) continue;
+    if (keyStart == std::string_view::npos) {
+      note(vex::Format("Skipped %s line %d: no key and no value.", path.c_str(),
+                       number));
+      continue;
+    }
     const size_t split = line.find_first_of("=\r\n", keyStart);
-    if (split == std::string_view::npos) continue;
-    const size_t valueStart = line.find_first_not_of("\r\n", split + 1);
-    if (valueStart == std::string_view::npos) continue;
+    const std::string key = FirstWordOf(line.substr(
+        keyStart, split == std::string_view::npos ? std::string_view::npos
+                                                  : split - keyStart));
+    const char* known = nullptr;
+    for (const char* candidate : kKeys) {
+      if (SameKey(key, candidate)) known = candidate;
+    }
+    const size_t valueStart = split == std::string_view::npos
+                                  ? std::string_view::npos
+                                  : line.find_first_not_of("\r\n", split + 1);
+    if (valueStart == std::string_view::npos) {
+      if (split != std::string_view::npos && line[split] == '=' &&
+          key.empty()) {
+        note(vex::Format("Skipped %s line %d: no key and no value.",
+                         path.c_str(), number));
+      } else if (split != std::string_view::npos && line[split] == '=') {
+        note(vex::Format("Skipped %s line %d: \"%s\" has no value.",
+                         path.c_str(), number, key.c_str()));
+      } else if (known != nullptr) {
+        note(vex::Format("Skipped %s line %d: no '=' after \"%s\".",
+                         path.c_str(), number, known));
+      } else {
+        note(
+            vex::Format("Skipped %s line %d: no '=' between a key and a value.",
+                        path.c_str(), number));
+      }
+      continue;
+    }
     const std::string_view value = SkipBlanks(line.substr(
         valueStart, line.find_first_of("\r\n", valueStart) - valueStart));
-    const std::string key =
-        FirstWordOf(line.substr(keyStart, split - keyStart));
-    if (SameKey(key, "username")) {
-      settings.userName = FirstWordOf(value);
-    } else if (SameKey(key, "password")) {
-      settings.password = FirstWordOf(value);
-    } else if (SameKey(key, "server")) {
-      settings.server = FirstWordOf(value);
-    } else if (SameKey(key, "home")) {
-      settings.home = std::string(value.substr(0, kLongest));
-    } else if (SameKey(key, "userlist")) {
-      settings.userList = FirstWordOf(value);
-    } else if (SameKey(key, "accesspassword")) {
-      settings.accessPassword = FirstWordOf(value);
-    } else {
-      settings.unrecognized.push_back(
-          vex::Format("Unrecognized token \"%s\" in config file line %d.",
-                      key.c_str(), number));
+    if (known == nullptr) {
+      note(vex::Format("Unrecognized token \"%s\" in config file line %d.",
+                       key.c_str(), number));
+      continue;
     }
+    const std::string name = known;
+    const std::string word = FirstWordOf(value);
+    if (name == "opflags" && !FitFlags(word)) {
+      note(vex::Format(
+          "Skipped %s line %d: opflags must be a number, decimal or 0x-hex.",
+          path.c_str(), number));
+      continue;
+    }
+    if (name == "quota" && !FitQuota(value)) {
+      note(vex::Format(
+          "Skipped %s line %d: quota must be four positive numbers: units, "
+          "window seconds, characters per unit, longest line.",
+          path.c_str(), number));
+      continue;
+    }
+    if (name == "seenlimit" && !FitPositive(word)) {
+      note(
+          vex::Format("Skipped %s line %d: seenlimit must be a whole number "
+                      "from 1 to 1000000000.",
+                      path.c_str(), number));
+      continue;
+    }
+    if (name == "username") settings.userName = word;
+    if (name == "password") settings.password = word;
+    if (name == "server") settings.server = word;
+    if (name == "home") settings.home = std::string(value.substr(0, kLongest));
+    if (name == "userlist") settings.userList = word;
+    if (name == "accesspassword") settings.accessPassword = word;
+    if (name == "home" && value.size() > kLongest) {
+      note(vex::Format("Changed %s line %d: home cut to 127 characters.",
+                       path.c_str(), number));
+    }
+    if (name != "home" && name != "quota") {
+      size_t end = 0;
+      while (end < value.size() && !IsBlankByte(value[end])) ++end;
+      if (end > kLongest) {
+        note(vex::Format("Changed %s line %d: %s cut to 127 characters.",
+                         path.c_str(), number, known));
+      }
+      if (!SkipBlanks(value.substr(end)).empty()) {
+        note(vex::Format(
+            "Changed %s line %d: %s takes one word; the rest is ignored.",
+            path.c_str(), number, known));
+      }
+    }
+    const auto earlier = lineOf.find(name);
+    if (earlier != lineOf.end()) {
+      note(vex::Format(
+          "Changed %s line %d: %s is set again on line %d, which counts.",
+          path.c_str(), earlier->second, known, number));
+    }
+    lineOf[name] = number;
   }
   return settings;
+}
+
+// The input and both logs, for a report of a difference.
+std::string Explain(std::string_view file, const Settings& loaded,
+                    const Settings& expected) {
+  std::string text(file);
+  for (const std::string& line : loaded.log) text += "\nbot:   " + line;
+  for (const std::string& line : expected.log) text += "\nmodel: " + line;
+  return text;
 }
 
 }  // namespace
@@ -119,9 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t start = 0, end;
        (end = logText.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
-    loaded.unrecognized.push_back(logText.substr(start + 25, end - start - 25));
+    loaded.log.push_back(logText.substr(start + 25, end - start - 25));
   }
-  const Settings expected = Model(file);
-  VEX_FUZZ_CHECK(loaded == expected, file);
+  VEX_FUZZ_CHECK(loaded.log == bot.configNotes, file);
+  const Settings expected = Model(file, path);
+  VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
   return 0;
 }

@@ -110,11 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform.AddConnection(std::move(steps));
   client.sock = platform.OpenSocket();
   platform.ConnectSocket(client.sock, 0, 6112);
+  // A session whose login the server has confirmed: the framing is the
+  // same before, but a refusal there ends the session (its own tests cover
+  // that dialogue).
+  client.loginConfirmed = true;
   VEX_FUZZ_CHECK(client.RunSession() == 0, "");
 
   // The model.
   FakePlatform referencePlatform;
   Recorder reference(referencePlatform);
+  reference.loginConfirmed = true;
   size_t overLong = 0;
   size_t start = 0;
   for (size_t end = stream.find('\n'); end != std::string::npos;

@@ -1,9 +1,11 @@
 // User list file contents through LoadUserList, compared with a model of the
-// file's rules (pieces of at most 254 bytes ending at LF, ';' and '/'
-// comments, words cut at spaces, CR and LF, patterns over 127 characters
-// skipped, the first line of a name counting, newest entry first), then a
-// save and a reload that must give back the same list, with no temporary
-// file left behind.
+// file's rules (pieces of at most 254 bytes ending at LF, a UTF-8
+// byte-order mark before the first line passed over, ';' and '/' comments,
+// words apart by spaces and tabs and cut at CR and LF, levels that are
+// whole numbers, patterns over 127 characters skipped, the first line of a
+// name counting, newest entry first, and one note with its line number for
+// every line skipped or read in pieces), then a save and a reload that must
+// give back the same list, with no temporary file left behind.
 
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/format.h"
 #include "core/text.h"
 #include "fuzz_support.h"
 #include "users/user_list_file.h"
@@ -36,9 +39,35 @@ bool SameName(std::string_view a, std::string_view b) {
   return vex::EqualFoldingAscii(a, b);
 }
 
-Entries Model(std::string_view file) {
+struct Model {
   Entries newestFirst;
+  std::vector<std::string> notes;
+};
+
+// An optional sign and decimal digits within 32 bits.
+bool WholeNumber(std::string_view word, int32_t* level) {
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+    word.remove_prefix(1);
+  }
+  if (word.empty() ||
+      word.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  while (word.size() > 1 && word[0] == '0') word.remove_prefix(1);
+  if (word.size() > 11) return false;
+  const long long magnitude = std::stoll(std::string(word));
+  const long long value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  *level = static_cast<int32_t>(value);
+  return true;
+}
+
+Model Expected(std::string_view file, const std::string& path) {
+  Model model;
+  std::vector<std::pair<std::string, int>> lines;  // name, line, oldest first
   size_t at = 0;
+  int number = 0;
   while (at < file.size()) {
     size_t length = std::min<size_t>(254, file.size() - at);
     const size_t lineFeed = file.find('\n', at);
@@ -47,27 +76,66 @@ Entries Model(std::string_view file) {
     }
     std::string_view line = file.substr(at, length);
     at += length;
+    ++number;
+    if (length == 254 && line.back() != '\n' && at < file.size()) {
+      model.notes.push_back(vex::Format(
+          "Changed %s line %d: longer than 254 characters; the rest is read "
+          "as line %d.",
+          path.c_str(), number, number + 1));
+    }
     line = line.substr(0, line.find('\0'));
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (!line.empty() && (line[0] == ';' || line[0] == '/')) continue;
     std::vector<std::string_view> words;
     size_t i = 0;
     while (words.size() < 2) {
-      i = line.find_first_not_of(" \r\n", i);
+      i = line.find_first_not_of(" \t\r\n", i);
       if (i == std::string_view::npos) break;
-      const size_t end = std::min(line.find_first_of(" \r\n", i), line.size());
+      const size_t end =
+          std::min(line.find_first_of(" \t\r\n", i), line.size());
       words.push_back(line.substr(i, end - i));
       i = end;
     }
-    if (words.size() < 2 || words[0].size() > 127) continue;
-    bool listed = false;
-    for (const auto& entry : newestFirst)
-      listed |= SameName(entry.first, words[0]);
-    if (listed) continue;
-    const std::string level(words[1]);
-    newestFirst.insert(newestFirst.begin(),
-                       {std::string(words[0]), vex::AtoiLike(level.c_str())});
+    if (words.empty()) continue;
+    const std::string pattern(words[0]);
+    if (words.size() < 2) {
+      model.notes.push_back(
+          vex::Format("Skipped %s line %d: \"%s\" has no "
+                      "level.",
+                      path.c_str(), number, pattern.c_str()));
+      continue;
+    }
+    const std::string levelWord(words[1]);
+    int32_t level = 0;
+    if (!WholeNumber(levelWord, &level)) {
+      model.notes.push_back(vex::Format(
+          "Skipped %s line %d: the level \"%s\" of \"%s\" is "
+          "not a whole number.",
+          path.c_str(), number, levelWord.c_str(), pattern.c_str()));
+      continue;
+    }
+    if (pattern.size() > 127) {
+      model.notes.push_back(
+          vex::Format("Skipped %s line %d: the pattern is longer than 127 "
+                      "characters.",
+                      path.c_str(), number));
+      continue;
+    }
+    int first = 0;
+    for (const auto& [name, line] : lines) {
+      if (SameName(name, pattern)) first = line;
+    }
+    if (first != 0) {
+      model.notes.push_back(
+          vex::Format("Skipped %s line %d: \"%s\" is listed on line %d "
+                      "already, which counts.",
+                      path.c_str(), number, pattern.c_str(), first));
+      continue;
+    }
+    lines.emplace_back(pattern, number);
+    model.newestFirst.insert(model.newestFirst.begin(), {pattern, level});
   }
-  return newestFirst;
+  return model;
 }
 
 }  // namespace
@@ -82,9 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::testing::FakePlatform platform;
   vex::UserList loaded(platform);
   std::string failure;
-  VEX_FUZZ_CHECK(vex::LoadUserList(loaded, path, nullptr, &failure) == 1,
+  std::vector<std::string> notes;
+  VEX_FUZZ_CHECK(vex::LoadUserList(loaded, path, &notes, &failure) == 1,
                  failure);
-  VEX_FUZZ_CHECK(EntriesOf(loaded) == Model(file), file);
+  const Model expected = Expected(file, path);
+  VEX_FUZZ_CHECK(EntriesOf(loaded) == expected.newestFirst, file);
+  VEX_FUZZ_CHECK(notes == expected.notes, file);
 
   VEX_FUZZ_CHECK(vex::SaveUserList(loaded, savedPath, &failure) == 1, failure);
   vex::UserList reloaded(platform);

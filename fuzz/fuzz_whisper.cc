@@ -27,9 +27,9 @@ namespace {
 using Entries = std::vector<std::pair<std::string, int32_t>>;
 
 // A saved list drops what a load could never give back: an empty pattern
-// or one with a blank in it.
+// or one with a space or a tab in it.
 bool Loadable(const std::string& name) {
-  return !name.empty() && name.find_first_of(" \r\n") == std::string::npos;
+  return !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
 }
 
 Entries EntriesOf(const vex::UserList& list, bool loadableOnly) {

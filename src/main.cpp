@@ -1,7 +1,11 @@
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 
 #include "core/chat_bot.h"
+#include "core/command_line.h"
+#include "core/instance_lock.h"
 #include "core/startup.h"
 #include "moderation/command_table.h"
 #include "platform/posix_platform.h"
@@ -16,11 +20,21 @@ vex::PosixPlatform thePlatform;
 // returns.
 vex::ChatBot theBot(thePlatform, vex::TheCommandTable());
 
-int main() {
+int main(int argc, char** argv) {
+  // The process holds the account and access passwords: no core dump and
+  // no other process of the same user may read its memory.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  const vex::Invocation invocation = vex::ParseCommandLine(argc, argv);
+  if (invocation.mode != vex::Invocation::Mode::kRun) {
+    return vex::RunOption(invocation, thePlatform, stdout, stderr);
+  }
   // A write to a dead connection must be an error return, not a death.
   std::signal(SIGPIPE, SIG_IGN);
-  if (auto status = vex::StartUp(theBot, thePlatform, stdout, stderr)) {
+  vex::PosixPlatform::CatchSignals();
+  vex::InstanceLock lock;
+  if (auto status = vex::StartUp(theBot, thePlatform, lock, stdout, stderr)) {
     return *status;
   }
-  for (;;) theBot.RunConnectionCycle();
+  while (!theBot.ServiceSignals()) theBot.RunConnectionCycle();
+  return 0;
 }

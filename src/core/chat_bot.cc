@@ -10,19 +10,12 @@
 
 namespace vex {
 
-namespace {
-
-// The login line is one output line: 0x03, 0x04, the name, CR LF, the
-// password, CR LF.
-constexpr size_t kMaxLoginNameAndPassword = 249;
-
-}  // namespace
-
 ChatBot::ChatBot(Platform& platform, CommandTable& commands)
     : ChatClient(platform),
       commands(commands),
       seenList(platform),
-      accessList(platform) {}
+      accessList(platform),
+      startedAt(platform.MonotonicSeconds()) {}
 
 ChatBot::~ChatBot() {
   accessList.Clear();
@@ -33,21 +26,18 @@ int ChatBot::Setup(const char* configPath) {
   if (!LoadConfig(configPath)) return 0;
   ApplySeenLimit();
   RegisterCommands(commands);
-  if (userName.size() + password.size() > kMaxLoginNameAndPassword) {
-    setupError = Format(
-        "%s: username and password together are longer than %zu characters",
-        configPath, kMaxLoginNameAndPassword);
-    return 0;
-  }
-  std::vector<std::string> skipped;
+  // The password must never go where the server expects the account name.
+  setupError = AccountProblem(configPath);
+  if (!setupError.empty()) return 0;
+  std::vector<std::string> notes;
   std::string failure;
-  if (!LoadUserList(accessList, userListPath, &skipped, &failure)) {
+  if (!LoadUserList(accessList, userListPath, &notes, &failure)) {
     setupError = userListPath.empty()
                      ? Format("%s: no userlist file is configured", configPath)
                      : failure;
     return 0;
   }
-  for (const std::string& line : skipped) Log("%s", line.c_str());
+  for (const std::string& note : notes) Log("%s", note.c_str());
   return 1;
 }
 

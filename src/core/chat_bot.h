@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/chat_client.h"
+#include "core/log_budget.h"
 #include "moderation/validation_guard.h"
 #include "users/user_list.h"
 
@@ -27,11 +29,28 @@ class ChatBot : public ChatClient {
   ~ChatBot() override;
 
   // Reads the configuration, registers the commands and loads the user
-  // list; 0 when the configuration or the user list cannot be opened (the
-  // reason is left in `setupError`).
+  // list; 0 when the configuration or the user list cannot be opened, or
+  // the account cannot log in (the reason is left in `setupError`).
   int Setup(const char* configPath);
-  // 1 when the file was read, 0 when it cannot be opened or read.
+  // 1 when the file was read, 0 when it cannot be opened or read. Every
+  // line it skips or changes is logged and kept in `configNotes`.
   int LoadConfig(const char* path);
+  // Why the configured account cannot log in ("Vex.cfg: username is not
+  // set"); empty when it can.
+  std::string AccountProblem(const char* configPath) const;
+  // Replaces the access list with the user list file's contents; when the
+  // file cannot be read, the list stays as it is. Logs what it did.
+  int ReloadUserList();
+  // SIGHUP: a fresh log and the user list as the file holds it now.
+  void OnHangUp() override;
+  // The level a whisper of `speaker` carries: his access level once he has
+  // validated, else 0.
+  int32_t WhisperLevel(const std::string& speaker) const;
+  // Logs a command that is about to run, at most kCommandLogLines a minute.
+  void LogCommand(const std::string& speaker, int32_t level,
+                  const std::string& text);
+  // Logs how many commands went unlogged, once their minute is over.
+  void FlushCommandLog();
   // Bounds the seen list by `seenLimit`.
   void ApplySeenLimit();
 
@@ -43,9 +62,9 @@ class ChatBot : public ChatClient {
   // kMostListedEntries of them.
   void ListAccess(const std::string& speaker, int32_t limit);
   static constexpr int kMostListedEntries = 30;
-  // Saves the access list to the configured user list file, logging a
-  // failure; 1 when saved.
-  int SaveAccessList();
+  // Saves the access list to the configured user list file; 1 when saved.
+  // A failure is logged, and told to `requester` when there is one.
+  int SaveAccessList(const std::string& requester = "");
 
   // --- Commands --------------------------------------------------------------
   int TryCommand(const std::string& speaker, const std::string& text);
@@ -143,6 +162,15 @@ class ChatBot : public ChatClient {
   ValidationGuard validationGuard;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
+  // What reading the configuration skipped or changed, in the log's words.
+  std::vector<std::string> configNotes;
+  // The line that set each configuration key last, by the key's name.
+  std::map<std::string, int> configLineOfKey;
+  // When the bot was made, in monotonic seconds, for its uptime.
+  int64_t startedAt = 0;
+  // Commands logged in the current minute, and those left out of it.
+  static constexpr int kCommandLogLines = 30;
+  LogBudget commandLog{kCommandLogLines, 60};
 
   struct OwnBan {
     std::string name;
@@ -166,6 +194,14 @@ class ChatBot : public ChatClient {
   std::optional<PendingJoin> pendingJoin;
 
  private:
+  void NoteConfigLine(std::string message);
+  // Stores one setting; false, after noting why, when the value is unfit.
+  bool SetConfigValue(const char* key, const std::string& value,
+                      const char* path, int number);
+  // Notes a value that was cut or lost words on the way in.
+  void NoteChangedValue(const char* key, const std::string& value,
+                        const char* path, int number);
+
   // The server answered the pending join with a refusal or another
   // channel: the home channel stays, and the requester hears so.
   void JoinRefused();

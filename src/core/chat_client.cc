@@ -61,8 +61,8 @@ int ChatClient::Connect() {
   }
   sock = platform.OpenSocket();
   if (sock == -1) {
-    connectFailure = Format("Cannot open a socket: %s",
-                            platform.FailureReason().c_str());
+    connectFailure =
+        Format("Cannot open a socket: %s", platform.FailureReason().c_str());
     return 0;
   }
   if (platform.ConnectSocket(sock, address, port) == 0) {
@@ -79,10 +79,9 @@ int ChatClient::Connect() {
     OnConnected();
     return 1;
   }
-  connectFailure = Format("Cannot connect to %s port %u: %s",
-                          AddressText(address).c_str(),
-                          static_cast<unsigned>(port),
-                          platform.FailureReason().c_str());
+  connectFailure =
+      Format("Cannot connect to %s port %u: %s", AddressText(address).c_str(),
+             static_cast<unsigned>(port), platform.FailureReason().c_str());
   platform.CloseSocket(sock);
   sock = -1;
   return 0;
@@ -118,11 +117,19 @@ int ChatClient::ConnectAndJoin() {
     Log("Connect() failed.");
     Log("%s", connectFailure.c_str());
     SleepSeconds(kRetryPauseSeconds);
+    if (stopRequested) return 0;
   }
   return 0;
 }
 
-void ChatClient::SleepSeconds(int seconds) { platform.SleepSeconds(seconds); }
+void ChatClient::SleepSeconds(int seconds) {
+  // A signal cuts the platform's sleep short; only a stop ends the pause.
+  const int64_t until = platform.MonotonicSeconds() + seconds;
+  for (int64_t left = seconds; left > 0 && !ServiceSignals();
+       left = until - platform.MonotonicSeconds()) {
+    platform.SleepSeconds(static_cast<int>(left));
+  }
+}
 
 void ChatClient::SetHomeChannel(std::string_view channelName) {
   homeChannel = CutTo(channelName, kMaxNameLength);

@@ -32,6 +32,20 @@ class ChatClient {
   // Appends "<ctime text> <message>\r\n" and flushes; 0 when no log is open.
   int Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void CloseLog();
+  // Opens the log's path afresh (after a rotation moved the file away);
+  // when that fails the old stream stays. 1 when a fresh log is open.
+  int ReopenLog();
+
+  // --- Signals -------------------------------------------------------------
+  // Acts on the signals the platform caught since the last look: SIGHUP
+  // calls OnHangUp, SIGTERM and SIGINT log "Stopping" and set
+  // `stopRequested`. Returns `stopRequested`.
+  bool ServiceSignals();
+  // SIGHUP: reopens the log.
+  virtual void OnHangUp();
+  // Set once the process was asked to end: every wait gives up, and the
+  // main loop returns.
+  bool stopRequested = false;
 
   // --- Connection --------------------------------------------------------
   int Connect();
@@ -135,6 +149,8 @@ class ChatClient {
 
   Platform& platform;
   std::unique_ptr<std::FILE, LogCloser> logFile;
+  // Where the log lives, kept for ReopenLog.
+  std::string logPath;
   int sock = -1;
   int backlogMuted = 0;
   UserList roster;

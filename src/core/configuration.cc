@@ -4,14 +4,21 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/chat_bot.h"
 #include "core/format.h"
+#include "core/line_pieces.h"
 #include "core/text.h"
 
 namespace vex {
 
 namespace {
+
+// The login line is one output line: 0x03, 0x04, the name, CR LF, the
+// password, CR LF.
+constexpr size_t kMaxLoginNameAndPassword = 249;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -20,34 +27,67 @@ struct FileCloser {
 bool IsKeyDelimiter(char c) { return c == '=' || c == '\r' || c == '\n'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// The first bytes of a file that an editor saved as UTF-8 "with signature".
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The settings that take the first word of their value.
+constexpr const char* kWordKeys[] = {"username", "password",       "server",
+                                     "userlist", "accesspassword", "opflags",
+                                     "seenlimit"};
+constexpr const char* kKeys[] = {"username", "password", "server",
+                                 "home",     "userlist", "accesspassword",
+                                 "opflags",  "quota",    "seenlimit"};
+
+// The key as it is spelt in the table, or null when it names no setting.
+const char* KnownKey(std::string_view key) {
+  for (const char* known : kKeys) {
+    if (EqualFoldingAscii(key, known)) return known;
+  }
+  return nullptr;
+}
+
+bool TakesFirstWord(const char* key) {
+  for (const char* word : kWordKeys) {
+    if (std::strcmp(word, key) == 0) return true;
+  }
+  return false;
+}
+
+enum class Split { kDone, kNoEquals, kNoValue };
+
+// The first word of a text, cut to a name's length.
+std::string FirstWordOf(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && IsWhiteSpace(text[start])) ++start;
+  size_t end = start;
+  while (end < text.size() && !IsWhiteSpace(text[end])) ++end;
+  return CutTo(text.substr(start, end - start), kMaxNameLength);
+}
+
 // Splits one line into key and value the way the reader always has: the
 // first part runs to the first '=', CR or LF (a run of those at the start is
 // passed over), the value is the rest up to the next CR or LF (a run of
-// those is passed over first). False when either part is missing.
-bool SplitLine(const char* line, std::string* key, std::string* value) {
+// those is passed over first). The key is the first word of the first part,
+// also when the value is missing.
+Split SplitLine(const char* line, std::string* key, std::string* value) {
   const char* p = line;
   while (*p != '\0' && IsKeyDelimiter(*p)) ++p;
-  if (*p == '\0') return false;
+  // Not blank, yet nothing but delimiters: an '=' with nothing around it.
+  if (*p == '\0') return Split::kNoValue;
   const char* first = p;
   while (*p != '\0' && !IsKeyDelimiter(*p)) ++p;
-  const char* firstEnd = p;
-  if (*p == '\0') return false;
+  *key = FirstWordOf(std::string_view(first, static_cast<size_t>(p - first)));
+  if (*p == '\0') return Split::kNoEquals;
+  const bool equals = *p == '=';
   ++p;
   while (*p != '\0' && IsLineEnd(*p)) ++p;
-  if (*p == '\0') return false;
+  if (*p == '\0') return equals ? Split::kNoValue : Split::kNoEquals;
   const char* valueStart = p;
   while (*p != '\0' && !IsLineEnd(*p)) ++p;
   const char* valueEnd = p;
-
-  while (first < firstEnd && IsWhiteSpace(*first)) ++first;
-  const char* keyEnd = first;
-  while (keyEnd < firstEnd && !IsWhiteSpace(*keyEnd)) ++keyEnd;
-  *key = CutTo(std::string_view(first, static_cast<size_t>(keyEnd - first)),
-               kMaxNameLength);
-
   while (valueStart < valueEnd && IsWhiteSpace(*valueStart)) ++valueStart;
   value->assign(valueStart, static_cast<size_t>(valueEnd - valueStart));
-  return true;
+  return Split::kDone;
 }
 
 // A whole number in decimal, or in hexadecimal after "0x"; false for
@@ -117,58 +157,82 @@ std::string ConfigWord(std::string_view value) {
   return CutTo(value.substr(start, end - start), kMaxNameLength);
 }
 
+void ChatBot::NoteConfigLine(std::string message) {
+  Log("%s", message.c_str());
+  configNotes.push_back(std::move(message));
+}
+
 int ChatBot::LoadConfig(const char* path) {
+  configNotes.clear();
+  configLineOfKey.clear();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) {
     setupError = Format("%s: cannot open: %s", path, std::strerror(errno));
     return 0;
   }
-  // A line longer than the buffer is read, and counted, in pieces.
-  char line[256];
+  // A line longer than this is read, and counted, in pieces.
+  constexpr size_t kLongestPiece = 255;
+  std::string piece;
+  bool cut = false;
   int number = 0;
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+  while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
     ++number;
+    // The reading stops at a NUL byte, as it always has.
+    const char* line = piece.c_str();
+    // An editor's UTF-8 signature is invisible to the owner: without this
+    // the first key would never be recognised.
+    if (number == 1 && std::string_view(line).starts_with(kByteOrderMark)) {
+      line += kByteOrderMark.size();
+    }
+    if (cut) {
+      NoteConfigLine(Format(
+          "Changed %s line %d: longer than %zu characters; the rest is read "
+          "as line %d.",
+          path, number, kLongestPiece, number + 1));
+    }
     if (line[0] == ';' || line[0] == '/') continue;
+    if (IsBlank(line)) continue;
     std::string key;
     std::string value;
-    if (!SplitLine(line, &key, &value)) continue;
-    if (EqualFoldingAscii(key, "username")) {
-      userName = ConfigWord(value);
-    } else if (EqualFoldingAscii(key, "password")) {
-      password = ConfigWord(value);
-    } else if (EqualFoldingAscii(key, "server")) {
-      server = ConfigWord(value);
-    } else if (EqualFoldingAscii(key, "home")) {
-      homeChannel = CutTo(value, kMaxNameLength);
-    } else if (EqualFoldingAscii(key, "userlist")) {
-      userListPath = ConfigWord(value);
-    } else if (EqualFoldingAscii(key, "accesspassword")) {
-      accessPassword = ConfigWord(value);
-    } else if (EqualFoldingAscii(key, "opflags")) {
-      if (!ParseFlagBits(ConfigWord(value), &opFlags)) {
-        Log("Skipped config file line %d: opflags must be a number, decimal "
-            "or 0x-hex.",
-            number);
-      }
-    } else if (EqualFoldingAscii(key, "quota")) {
-      if (!ParseQuota(value, &quota)) {
-        Log("Skipped config file line %d: quota must be four positive "
-            "numbers: units, window seconds, characters per unit, longest "
-            "line.",
-            number);
-      }
-    } else if (EqualFoldingAscii(key, "seenlimit")) {
-      int64_t limit = 0;
-      if (ParsePositive(ConfigWord(value), &limit)) {
-        seenLimit = static_cast<size_t>(limit);
-      } else {
-        Log("Skipped config file line %d: seenlimit must be a whole number "
-            "from 1 to 1000000000.",
-            number);
-      }
-    } else {
-      Log("Unrecognized token \"%s\" in config file line %d.", key.c_str(),
-          number);
+    switch (SplitLine(line, &key, &value)) {
+      case Split::kDone:
+        break;
+      case Split::kNoEquals:
+        // Only a known key is quoted: a line without '=' may be a stray
+        // password.
+        if (const char* known = KnownKey(key)) {
+          NoteConfigLine(Format("Skipped %s line %d: no '=' after \"%s\".",
+                                path, number, known));
+        } else {
+          NoteConfigLine(
+              Format("Skipped %s line %d: no '=' between a key and a value.",
+                     path, number));
+        }
+        continue;
+      case Split::kNoValue:
+        if (key.empty()) {
+          NoteConfigLine(
+              Format("Skipped %s line %d: no key and no value.", path, number));
+        } else {
+          NoteConfigLine(Format("Skipped %s line %d: \"%s\" has no value.",
+                                path, number, key.c_str()));
+        }
+        continue;
+    }
+    const char* known = KnownKey(key);
+    if (known == nullptr) {
+      NoteConfigLine(Format("Unrecognized token \"%s\" in config file line %d.",
+                            key.c_str(), number));
+      continue;
+    }
+    if (!SetConfigValue(known, value, path, number)) continue;
+    NoteChangedValue(known, value, path, number);
+    auto [earlier, isNew] = configLineOfKey.try_emplace(known, number);
+    if (!isNew) {
+      NoteConfigLine(Format(
+          "Changed %s line %d: %s is set again on line %d, which counts.", path,
+          earlier->second, known, number));
+      earlier->second = number;
     }
   }
   // A file that opens but cannot be read (a directory, an I/O error) is as
@@ -178,6 +242,89 @@ int ChatBot::LoadConfig(const char* path) {
     return 0;
   }
   return 1;
+}
+
+void ChatBot::NoteChangedValue(const char* key, const std::string& value,
+                               const char* path, int number) {
+  if (!TakesFirstWord(key)) {
+    if (value.size() > kMaxNameLength && std::strcmp(key, "home") == 0) {
+      NoteConfigLine(Format("Changed %s line %d: %s cut to %zu characters.",
+                            path, number, key, kMaxNameLength));
+    }
+    return;
+  }
+  size_t end = 0;
+  while (end < value.size() && !IsWhiteSpace(value[end])) ++end;
+  if (end > kMaxNameLength) {
+    NoteConfigLine(Format("Changed %s line %d: %s cut to %zu characters.", path,
+                          number, key, kMaxNameLength));
+  }
+  if (!IsBlank(std::string_view(value).substr(end))) {
+    NoteConfigLine(
+        Format("Changed %s line %d: %s takes one word; the rest is ignored.",
+               path, number, key));
+  }
+}
+
+bool ChatBot::SetConfigValue(const char* key, const std::string& value,
+                             const char* path, int number) {
+  const std::string_view name = key;
+  if (name == "username") {
+    userName = ConfigWord(value);
+  } else if (name == "password") {
+    password = ConfigWord(value);
+  } else if (name == "server") {
+    server = ConfigWord(value);
+  } else if (name == "home") {
+    homeChannel = CutTo(value, kMaxNameLength);
+  } else if (name == "userlist") {
+    userListPath = ConfigWord(value);
+  } else if (name == "accesspassword") {
+    accessPassword = ConfigWord(value);
+  } else if (name == "opflags") {
+    if (!ParseFlagBits(ConfigWord(value), &opFlags)) {
+      NoteConfigLine(Format(
+          "Skipped %s line %d: opflags must be a number, decimal or 0x-hex.",
+          path, number));
+      return false;
+    }
+  } else if (name == "quota") {
+    if (!ParseQuota(value, &quota)) {
+      NoteConfigLine(
+          Format("Skipped %s line %d: quota must be four positive numbers: "
+                 "units, window seconds, characters per unit, longest line.",
+                 path, number));
+      return false;
+    }
+  } else if (name == "seenlimit") {
+    int64_t limit = 0;
+    if (!ParsePositive(ConfigWord(value), &limit)) {
+      NoteConfigLine(Format(
+          "Skipped %s line %d: seenlimit must be a whole number from 1 to "
+          "1000000000.",
+          path, number));
+      return false;
+    }
+    seenLimit = static_cast<size_t>(limit);
+  }
+  return true;
+}
+
+std::string ChatBot::AccountProblem(const char* configPath) const {
+  const std::pair<const char*, const std::string*> kAccount[] = {
+      {"username", &userName}, {"password", &password}};
+  for (const auto& [key, value] : kAccount) {
+    if (!configLineOfKey.contains(key)) {
+      return Format("%s: %s is not set", configPath, key);
+    }
+    if (value->empty()) return Format("%s: %s is empty", configPath, key);
+  }
+  if (userName.size() + password.size() > kMaxLoginNameAndPassword) {
+    return Format(
+        "%s: username and password together are longer than %zu characters",
+        configPath, kMaxLoginNameAndPassword);
+  }
+  return "";
 }
 
 }  // namespace vex

@@ -12,11 +12,6 @@ namespace {
 // tries doubles up to this.
 constexpr int kLongestHomeRetryPause = 600;
 
-std::string_view WithoutTrailingWhiteSpace(std::string_view text) {
-  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 bool SameChannel(std::string_view a, std::string_view b) {

@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/chat_client.h"
@@ -20,8 +22,22 @@ int ChatClient::OpenLog(const char* path) {
     Log("Attempt to re-open log file.");
     return 0;
   }
+  logPath = path;
   logFile.reset(std::fopen(path, "ab"));
   return logFile ? 1 : 0;
+}
+
+int ChatClient::ReopenLog() {
+  if (logPath.empty()) return 0;
+  std::FILE* fresh = std::fopen(logPath.c_str(), "ab");
+  if (fresh == nullptr) {
+    const int error = errno;
+    Log("Cannot reopen %s: %s; the log goes on where it was.", logPath.c_str(),
+        std::strerror(error));
+    return 0;
+  }
+  logFile.reset(fresh);
+  return 1;
 }
 
 int ChatClient::Log(const char* format, ...) {

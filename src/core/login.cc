@@ -18,11 +18,6 @@ constexpr size_t kLongestQuotedLine = 200;
 constexpr std::string_view kRefusals[] = {"Login failed.",
                                           "Account has no bot access."};
 
-std::string_view WithoutTrailingWhiteSpace(std::string_view text) {
-  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::string ChatClient::QuotableServerText(std::string_view text) const {

@@ -88,6 +88,7 @@ int ChatClient::RunSession() {
       return 0;
     }
     KeepHome();
+    if (ServiceSignals()) return 0;
   }
 }
 

@@ -5,15 +5,18 @@
 #include <optional>
 
 #include "core/chat_bot.h"
+#include "core/instance_lock.h"
 #include "platform/platform.h"
 
 namespace vex {
 
-// The process's start-up: the socket library, the log "Vex.log" and the
-// bot's set-up from "Vex.cfg" in the working directory. Returns the exit
-// status when start-up failed, or nothing when the bot may run.
-std::optional<int> StartUp(ChatBot& bot, Platform& platform, std::FILE* out,
-                           std::FILE* err);
+// The process's start-up in the working directory: the socket library, the
+// lock "Vex.lock" that keeps a second bot out of the directory, the log
+// "Vex.log" and the bot's set-up from "Vex.cfg". Returns the exit status
+// when start-up failed (with one line on `err`), or nothing when the bot
+// may run; `lock` must then be kept for as long as the bot runs.
+std::optional<int> StartUp(ChatBot& bot, Platform& platform, InstanceLock& lock,
+                           std::FILE* out, std::FILE* err);
 
 }  // namespace vex
 

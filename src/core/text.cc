@@ -70,6 +70,23 @@ int AtoiLike(const char* text) {
       static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
+bool ParseWholeNumber(std::string_view word, int32_t* number) {
+  size_t at = 0;
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) at = 1;
+  if (at == word.size()) return false;
+  int64_t magnitude = 0;
+  for (; at < word.size(); ++at) {
+    if (word[at] < '0' || word[at] > '9') return false;
+    magnitude = magnitude * 10 + (word[at] - '0');
+    if (magnitude > int64_t{1} << 31) return false;
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<int32_t>::max()) return false;
+  *number = static_cast<int32_t>(value);
+  return true;
+}
+
 namespace {
 
 uint64_t Load(const char* p, size_t n) {

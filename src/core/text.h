@@ -28,6 +28,12 @@ inline int IsBlank(std::string_view text) {
   return 1;
 }
 
+// The text without the white space at its end.
+inline std::string_view WithoutTrailingWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Removes every CR and LF, keeping the other bytes in order.
 std::string& StripLineBreaks(std::string& text);
 
@@ -37,6 +43,10 @@ std::string CutTo(std::string_view text, size_t limit);
 // The C runtime's atoi on this platform: leading white space, an optional
 // sign, decimal digits; saturates like strtol and keeps the low 32 bits.
 int AtoiLike(const char* text);
+
+// A whole number as an owner writes a level: an optional sign and decimal
+// digits, nothing else, within the range of an int32_t. False otherwise.
+bool ParseWholeNumber(std::string_view word, int32_t* number);
 
 // True when the bytes compare equal with A-Z folded to a-z and no other
 // folding.

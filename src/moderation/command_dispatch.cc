@@ -1,14 +1,42 @@
 #include <string>
 
 #include "core/chat_bot.h"
+#include "core/text.h"
 #include "moderation/command_table.h"
 
 namespace vex {
 
+int32_t ChatBot::WhisperLevel(const std::string& speaker) const {
+  return seenList.IsValidated(speaker) ? accessList.LevelOf(speaker) : 0;
+}
+
 int ChatBot::TryCommand(const std::string& speaker, const std::string& text) {
-  const int32_t level =
-      seenList.IsValidated(speaker) ? accessList.LevelOf(speaker) : 0;
-  return commands.Run(*this, speaker, level, text.c_str());
+  const int32_t level = WhisperLevel(speaker);
+  const char* rest = nullptr;
+  const int slot = commands.Resolve(text.c_str(), level, &rest);
+  if (slot < 0) return 0;
+  const CommandSlot& command = commands.Slot(slot);
+  // The password given to validate must never reach the log, and a
+  // guessing flood must not flood it: validate logs its own outcomes.
+  if (!EqualFoldingAscii(command.name, "validate")) {
+    LogCommand(speaker, level, text);
+  }
+  return command.handler(*this, speaker, rest) != 0 ? 1 : 0;
+}
+
+void ChatBot::LogCommand(const std::string& speaker, int32_t level,
+                         const std::string& text) {
+  FlushCommandLog();
+  if (commandLog.Admit(platform.MonotonicSeconds())) {
+    Log("Command from %s (level %d): %s", speaker.c_str(), level, text.c_str());
+  }
+}
+
+void ChatBot::FlushCommandLog() {
+  if (const long long unlogged =
+          commandLog.TakeRefused(platform.MonotonicSeconds())) {
+    Log("%lld more commands in the last minute were not logged.", unlogged);
+  }
 }
 
 int ChatBot::OnWhisper(const std::string& name, int32_t flags,

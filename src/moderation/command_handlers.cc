@@ -6,6 +6,7 @@
 #include "conversation/wildcard_match.h"
 #include "core/chat_bot.h"
 #include "core/text.h"
+#include "moderation/help_commands.h"
 #include "users/pattern_intersection.h"
 
 namespace vex {
@@ -211,18 +212,34 @@ bool MayAdd(ChatBot& bot, const std::string& speaker, const std::string& name,
   return level <= mine && !CoversUserAtOrAbove(bot, name, mine);
 }
 
+// A name already listed keeps its level: say so, rather than claim a
+// change that did not happen.
+bool AnswerIfListed(ChatBot& bot, const std::string& speaker,
+                    const std::string& name) {
+  const UserEntry* entry = bot.accessList.Find(name);
+  if (entry == nullptr) return false;
+  bot.Send("/w %s %s is already listed at level %d.\r\n", speaker.c_str(),
+           entry->name.c_str(), entry->level);
+  return true;
+}
+
 int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const char* rest = nullptr;
   const std::string name = WordOf(arguments, &rest);
   const std::string levelWord = WordOf(rest);
-  const int32_t level = AtoiLike(levelWord.c_str());
+  int32_t level = 0;
+  // A forgotten or mistyped level once read as 0 and shitlisted the name.
+  if (name.empty() || !ParseWholeNumber(levelWord, &level)) {
+    return ReplyUsage(bot, speaker, "useradd");
+  }
+  if (AnswerIfListed(bot, speaker, name)) return 1;
   if (!MayAdd(bot, speaker, name, level)) {
     return InsufficientPrivilege(bot, speaker);
   }
   bot.AddAccess(name, 0, level);
   bot.Send("/w %s Added %s, Level %d\r\n", speaker.c_str(), name.c_str(),
            level);
-  bot.SaveAccessList();
+  bot.SaveAccessList(speaker);
   return 1;
 }
 
@@ -244,7 +261,7 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (theirs >= mine) return InsufficientPrivilege(bot, speaker);
   if (bot.RemoveAccess(target)) {
     bot.Send("/w %s Deleted %s\r\n", speaker.c_str(), target.c_str());
-    bot.SaveAccessList();
+    bot.SaveAccessList(speaker);
   } else {
     bot.Send("/w %s cannot delete %s\r\n", speaker.c_str(), target.c_str());
   }
@@ -253,11 +270,14 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
 
 int ShitAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
+  // An empty pattern names nobody, and would vanish at the next load.
+  if (target.empty()) return ReplyUsage(bot, speaker, "shitadd");
+  if (AnswerIfListed(bot, speaker, target)) return 1;
   if (!MayAdd(bot, speaker, target, 0)) {
     return InsufficientPrivilege(bot, speaker);
   }
   bot.AddAccess(target, 0, 0);
-  bot.SaveAccessList();
+  bot.SaveAccessList(speaker);
   bot.Send("/w %s %s Shitlisted.\r\n", speaker.c_str(), target.c_str());
   return 1;
 }
@@ -285,6 +305,9 @@ void RegisterCommands(CommandTable& table) {
   table.Register("shitadd", 75, ShitAdd);
   table.Register("shitlist", 100, ListShitlisted);
   table.Register("shitdel", 75, Delete);
+  // After the nineteen, so that each of them keeps its slot.
+  table.Register("help", 0, Help);
+  table.Register("status", 75, Status);
 }
 
 }  // namespace vex

@@ -5,7 +5,8 @@
 
 namespace vex {
 
-// Clears `table` and registers the nineteen whispered commands.
+// Clears `table` and registers the nineteen whispered commands, then help
+// and status.
 void RegisterCommands(CommandTable& table);
 
 }  // namespace vex

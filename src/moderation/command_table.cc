@@ -34,8 +34,7 @@ uint32_t NameHash(const char* name) {
   return a == 0 ? 1 : a;
 }
 
-const char* FirstWord(const char* source, std::string* word,
-                      size_t capacity) {
+const char* FirstWord(const char* source, std::string* word, size_t capacity) {
   if (capacity <= 1) return nullptr;
   size_t i = 0;
   while (source[i] != '\0' && !IsWhiteSpace(source[i]) && i < capacity - 1) {
@@ -78,13 +77,20 @@ int CommandTable::Lookup(const char* word) const {
   return -1;
 }
 
+int CommandTable::Resolve(const char* text, int32_t level,
+                          const char** rest) const {
+  std::string word;
+  *rest = FirstWord(text, &word, kCommandWordCapacity);
+  const int s = Lookup(word.c_str());
+  if (s < 0 || level < slots_[s].minimumLevel) return -1;
+  return s;
+}
+
 int CommandTable::Run(ChatBot& bot, const std::string& speaker, int32_t level,
                       const char* text) const {
-  std::string word;
-  const char* rest = FirstWord(text, &word, kCommandWordCapacity);
-  const int s = Lookup(word.c_str());
+  const char* rest = nullptr;
+  const int s = Resolve(text, level, &rest);
   if (s < 0) return 0;
-  if (level < slots_[s].minimumLevel) return 0;
   return slots_[s].handler(bot, speaker, rest) != 0 ? 1 : 0;
 }
 

@@ -31,13 +31,16 @@ class CommandTable {
   void Clear();
   // Puts a command into the first free slot from its home slot on. A name
   // registered twice fills two slots.
-  void Register(const char* name, int32_t minimumLevel,
-                CommandHandler handler);
+  void Register(const char* name, int32_t minimumLevel, CommandHandler handler);
   // Looks the first word of `text` up and runs its handler when `level`
   // reaches the command's minimum: 1 when a handler ran and returned
   // nonzero, else 0.
   int Run(ChatBot& bot, const std::string& speaker, int32_t level,
           const char* text) const;
+  // The slot of the command that the first word of `text` names when
+  // `level` reaches its minimum, with `rest` set to the arguments; -1 when
+  // the whisper runs no command.
+  int Resolve(const char* text, int32_t level, const char** rest) const;
   // The slot a lookup of `word` stops at, or -1 when it names no command.
   int Lookup(const char* word) const;
 
@@ -57,8 +60,7 @@ uint32_t NameHash(const char* name);
 // `word` and returns where the rest begins: after the white space behind the
 // word, or at the uncopied remainder of a word that was cut. Null, and
 // `word` untouched, when capacity is 1 or less.
-const char* FirstWord(const char* source, std::string* word,
-                      size_t capacity);
+const char* FirstWord(const char* source, std::string* word, size_t capacity);
 
 }  // namespace vex
 

@@ -70,6 +70,7 @@ void ChatBot::OnConnected() {
 
 void ChatBot::OnIdle() {
   ChatClient::OnIdle();
+  FlushCommandLog();
   const int64_t now = platform.MonotonicSeconds();
   std::vector<std::string> notes;
   validationGuard.Flush(now, &notes);

@@ -48,8 +48,16 @@ class Platform {
   virtual long Receive(int sock, char* buffer, size_t capacity) = 0;
   virtual void CloseSocket(int sock) = 0;
 
-  // Blocks the whole process.
+  // Blocks the whole process; returns early, within about a second, when a
+  // signal arrives that TakeSignals has not reported yet.
   virtual void SleepSeconds(int seconds) = 0;
+
+  // The signals that asked something of the process since the last call.
+  struct Signals {
+    bool hangUp = false;  // SIGHUP: reopen the log, reload the user list
+    bool stop = false;    // SIGTERM or SIGINT: end cleanly
+  };
+  virtual Signals TakeSignals() { return {}; }
 
   // Hands memory that the process no longer uses back to the system, after
   // a burst that needed much of it.

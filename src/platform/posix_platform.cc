@@ -10,7 +10,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -33,7 +35,42 @@ constexpr unsigned kUnacknowledgedMilliseconds =
     1000u *
     (kKeepAliveIdleSeconds + kKeepAliveIntervalSeconds * kKeepAliveProbes);
 
+// Set by the signal handlers, taken by TakeSignals. Lock-free atomics are
+// safe to touch in a handler.
+std::atomic<bool> hangUpCaught{false};
+std::atomic<bool> stopCaught{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void NoteSignal(int number) {
+  if (number == SIGHUP) {
+    hangUpCaught.store(true);
+  } else {
+    stopCaught.store(true);
+  }
+}
+
+bool SignalWaiting() { return hangUpCaught.load() || stopCaught.load(); }
+
 }  // namespace
+
+void PosixPlatform::CatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait that a signal interrupts returns, so the main
+  // loop looks at the signal at once.
+  action.sa_flags = 0;
+  for (int number : {SIGHUP, SIGTERM, SIGINT}) {
+    sigaction(number, &action, nullptr);
+  }
+}
+
+Platform::Signals PosixPlatform::TakeSignals() {
+  Signals taken;
+  taken.hangUp = hangUpCaught.exchange(false);
+  taken.stop = stopCaught.exchange(false);
+  return taken;
+}
 
 int PosixPlatform::StartSocketLibrary(uint16_t requested, uint16_t* granted) {
   // Sockets need no start-up here; grant what was asked for.
@@ -109,14 +146,19 @@ int PosixPlatform::ConnectSocket(int sock, uint32_t address, uint16_t port) {
     return -1;
   }
   // An interrupted connect goes on in the background; wait for its outcome
-  // rather than starting it again.
+  // rather than starting it again, a second at a time, so that a request to
+  // stop is not held up by a server that does not answer.
   pollfd watched{};
   watched.fd = sock;
   watched.events = POLLOUT;
   int ready;
   do {
-    ready = poll(&watched, 1, -1);
-  } while (ready < 0 && errno == EINTR);
+    ready = poll(&watched, 1, 1000);
+  } while ((ready == 0 || (ready < 0 && errno == EINTR)) && !stopCaught.load());
+  if (ready <= 0) {
+    failureReason_ = "given up: the bot is stopping";
+    return -1;
+  }
   int error = 0;
   socklen_t length = sizeof error;
   if (ready <= 0 ||
@@ -167,9 +209,14 @@ void PosixPlatform::CloseSocket(int sock) { close(sock); }
 void PosixPlatform::ReleaseFreeMemory() { malloc_trim(0); }
 
 void PosixPlatform::SleepSeconds(int seconds) {
-  timespec rest{};
-  rest.tv_sec = seconds;
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  // A second at a time: a signal that lands just before a step begins, and
+  // so does not interrupt it, is seen when the step ends.
+  for (int left = seconds; left > 0 && !SignalWaiting(); --left) {
+    timespec rest{};
+    rest.tv_sec = 1;
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+      if (SignalWaiting()) return;
+    }
   }
 }
 

@@ -8,6 +8,10 @@ namespace vex {
 // The real platform: BSD sockets, nanosleep and the system clocks.
 class PosixPlatform : public Platform {
  public:
+  // Catches SIGHUP, SIGTERM and SIGINT for TakeSignals; the handlers only
+  // note the signal. SIGHUP then no longer ends the process, so a bot
+  // started by hand outlives its terminal.
+  static void CatchSignals();
   int StartSocketLibrary(uint16_t requested, uint16_t* granted) override;
   void CleanupSocketLibrary() override;
   uint32_t DottedAddress(const std::string& text) override;
@@ -20,6 +24,7 @@ class PosixPlatform : public Platform {
   long Receive(int sock, char* buffer, size_t capacity) override;
   void CloseSocket(int sock) override;
   void SleepSeconds(int seconds) override;
+  Signals TakeSignals() override;
   void ReleaseFreeMemory() override;
   int64_t MonotonicSeconds() override;
   int64_t WallSeconds() override;

@@ -1,4 +1,6 @@
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/chat_bot.h"
 #include "users/user_list_file.h"
@@ -43,11 +45,35 @@ void ChatBot::ListAccess(const std::string& speaker, int32_t limit) {
   Send("/w %s End of Access List.\r\n", speaker.c_str());
 }
 
-int ChatBot::SaveAccessList() {
+int ChatBot::SaveAccessList(const std::string& requester) {
   std::string failure;
-  if (SaveUserList(accessList, userListPath, &failure)) return 1;
+  std::string reason;
+  if (SaveUserList(accessList, userListPath, &failure, &reason)) return 1;
   Log("Cannot save the user list: %s", failure.c_str());
+  // Whoever made the change must learn that it will not outlive a restart.
+  if (!requester.empty()) {
+    Send("/w %s Could not save the user list: %s\r\n", requester.c_str(),
+         reason.c_str());
+  }
   return 0;
+}
+
+int ChatBot::ReloadUserList() {
+  UserList fresh(platform);
+  std::vector<std::string> notes;
+  std::string failure;
+  if (!LoadUserList(fresh, userListPath, &notes, &failure)) {
+    const int count = accessList.Count();
+    Log("Cannot reload the user list: %s; keeping the %d %s in memory.",
+        failure.c_str(), count, count == 1 ? "entry" : "entries");
+    return 0;
+  }
+  for (const std::string& note : notes) Log("%s", note.c_str());
+  accessList = std::move(fresh);
+  const int count = accessList.Count();
+  Log("Reloaded the user list from %s: %d %s.", userListPath.c_str(), count,
+      count == 1 ? "entry" : "entries");
+  return 1;
 }
 
 }  // namespace vex

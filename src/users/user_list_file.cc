@@ -9,8 +9,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "core/format.h"
+#include "core/line_pieces.h"
 #include "core/text.h"
 
 namespace vex {
@@ -43,17 +47,23 @@ class Descriptor {
   int fd_;
 };
 
-// The next word of a line: words end at a space, CR or LF.
+// Words are separated by spaces and tabs; CR and LF end a word too.
+bool IsSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The next word of a line.
 bool NextWord(const char*& cursor, std::string* word) {
-  auto isSeparator = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
-  while (*cursor != '\0' && isSeparator(*cursor)) ++cursor;
+  while (*cursor != '\0' && IsSeparator(*cursor)) ++cursor;
   if (*cursor == '\0') return false;
   const char* start = cursor;
-  while (*cursor != '\0' && !isSeparator(*cursor)) ++cursor;
+  while (*cursor != '\0' && !IsSeparator(*cursor)) ++cursor;
   word->assign(start, static_cast<size_t>(cursor - start));
-  if (*cursor != '\0') ++cursor;
   return true;
 }
+
+// The first bytes of a file that an editor saved as UTF-8 "with signature".
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -64,6 +74,14 @@ std::string DirectoryOf(const std::string& path) {
 
 std::string Reason(const char* what, const std::string& path) {
   return Format("%s %s: %s", what, path.c_str(), std::strerror(errno));
+}
+
+// Fills in why a save failed: the whole story and the system's reason.
+int SaveFailed(std::string story, std::string* failure, std::string* reason,
+               int error) {
+  if (failure) *failure = std::move(story);
+  if (reason) *reason = std::strerror(error);
+  return 0;
 }
 
 std::string Contents(const UserList& list, const std::string& path) {
@@ -95,34 +113,80 @@ mode_t ModeFor(const std::string& path) {
 }  // namespace
 
 int LoadUserList(UserList& list, const std::string& path,
-                 std::vector<std::string>* skipped, std::string* failure) {
+                 std::vector<std::string>* notes, std::string* failure) {
   File file(std::fopen(path.c_str(), "r"));
   if (!file) {
     if (failure) *failure = Reason("cannot open", path);
     return 0;
   }
+  auto note = [&](std::string message) {
+    if (notes) notes->push_back(std::move(message));
+  };
+  // The line that gave each pattern of this file, by its folded name.
+  std::unordered_map<std::string, int> lineOf;
   // Lines are read in pieces of at most 254 characters; the rest of a
   // longer line is read as a line of its own.
-  char line[255];
+  constexpr size_t kLongestPiece = 254;
+  std::string piece;
+  bool cut = false;
   int number = 0;
-  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+  while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
     ++number;
+    // The reading stops at a NUL byte, as it always has.
+    const char* line = piece.c_str();
+    if (number == 1 && std::string_view(line).starts_with(kByteOrderMark)) {
+      line += kByteOrderMark.size();
+    }
+    if (cut) {
+      note(Format(
+          "Changed %s line %d: longer than %zu characters; the rest is read "
+          "as line %d.",
+          path.c_str(), number, kLongestPiece, number + 1));
+    }
     if (line[0] == ';' || line[0] == '/') continue;
     const char* cursor = line;
     std::string pattern;
     std::string levelWord;
     if (!NextWord(cursor, &pattern)) continue;
-    if (!NextWord(cursor, &levelWord)) continue;
+    if (!NextWord(cursor, &levelWord)) {
+      note(Format("Skipped %s line %d: \"%s\" has no level.", path.c_str(),
+                  number, pattern.c_str()));
+      continue;
+    }
+    int32_t level = 0;
+    // Read as 0, a mistyped level would shitlist the very user it names.
+    if (!ParseWholeNumber(levelWord, &level)) {
+      note(
+          Format("Skipped %s line %d: the level \"%s\" of \"%s\" is not a "
+                 "whole number.",
+                 path.c_str(), number, levelWord.c_str(), pattern.c_str()));
+      continue;
+    }
     if (pattern.size() > kMaxNameLength) {
       // Cut short, the pattern could match names the whole one never did.
-      if (skipped) {
-        skipped->push_back(
-            Format("%s line %d: pattern longer than %zu characters skipped.",
-                   path.c_str(), number, kMaxNameLength));
+      note(
+          Format("Skipped %s line %d: the pattern is longer than %zu "
+                 "characters.",
+                 path.c_str(), number, kMaxNameLength));
+      continue;
+    }
+    std::string folded = pattern;
+    for (char& c : folded) c = FoldAscii(c);
+    if (list.Find(pattern) != nullptr) {
+      const auto first = lineOf.find(folded);
+      if (first != lineOf.end()) {
+        note(
+            Format("Skipped %s line %d: \"%s\" is listed on line %d "
+                   "already, which counts.",
+                   path.c_str(), number, pattern.c_str(), first->second));
+      } else {
+        note(Format("Skipped %s line %d: \"%s\" is listed already.",
+                    path.c_str(), number, pattern.c_str()));
       }
       continue;
     }
-    list.Add(pattern, 0, AtoiLike(levelWord.c_str()));
+    list.Add(pattern, 0, level);
+    lineOf.emplace(std::move(folded), number);
   }
   // A file that opens but cannot be read (a directory, an I/O error) must
   // not pass for a short list.
@@ -134,7 +198,7 @@ int LoadUserList(UserList& list, const std::string& path,
 }
 
 int SaveUserList(const UserList& list, const std::string& path,
-                 std::string* failure) {
+                 std::string* failure, std::string* reason) {
   const std::string contents = Contents(list, path);
   // One fixed name: a save that a crash interrupted leaves its temporary
   // file behind, and the next save removes it instead of adding another.
@@ -144,19 +208,21 @@ int SaveUserList(const UserList& list, const std::string& path,
   Descriptor fd(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
-    if (failure) *failure = Reason("cannot create", temporary);
-    return 0;
+    const int error = errno;
+    return SaveFailed(Reason("cannot create", temporary), failure, reason,
+                      error);
   }
   auto fail = [&](const char* what) {
-    if (failure) *failure = Reason(what, temporary);
+    const int error = errno;
+    std::string story = Reason(what, temporary);
     ::unlink(temporary.c_str());
-    return 0;
+    return SaveFailed(std::move(story), failure, reason, error);
   };
   ::fchmod(fd.get(), ModeFor(path));
   size_t written = 0;
   while (written < contents.size()) {
-    ssize_t n = ::write(fd.get(), contents.data() + written,
-                        contents.size() - written);
+    ssize_t n =
+        ::write(fd.get(), contents.data() + written, contents.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = EIO;  // a write that takes nothing sets no errno
     if (n <= 0) return fail("cannot write");
@@ -165,12 +231,11 @@ int SaveUserList(const UserList& list, const std::string& path,
   if (::fsync(fd.get()) != 0) return fail("cannot sync");
   if (fd.Close() != 0) return fail("cannot close");
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (failure) {
-      *failure = Format("cannot rename %s to %s: %s", temporary.c_str(),
-                        path.c_str(), std::strerror(errno));
-    }
+    const int error = errno;
+    std::string story = Format("cannot rename %s to %s: %s", temporary.c_str(),
+                               path.c_str(), std::strerror(error));
     ::unlink(temporary.c_str());
-    return 0;
+    return SaveFailed(std::move(story), failure, reason, error);
   }
   // The rename itself must reach the disk before we call the list saved.
   Descriptor directory(

@@ -53,11 +53,23 @@ Loaded Load(const std::string& contents) {
   Loaded loaded;
   loaded.settings = {bot.userName,    bot.password,     bot.server,
                      bot.homeChannel, bot.userListPath, bot.accessPassword};
+  // The scratch directory's name varies; the tables name the file only.
+  auto named = [&](std::string message) {
+    const std::string path = dir.File("Vex.cfg");
+    if (const size_t found = message.find(path); found != std::string::npos) {
+      message.replace(found, path.size(), "Vex.cfg");
+    }
+    return message;
+  };
   const std::string log = ReadFile(dir.File("Vex.log"));
   for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos;
        at = end + 2) {
-    loaded.log.push_back(log.substr(at + 25, end - at - 25));
+    loaded.log.push_back(named(log.substr(at + 25, end - at - 25)));
   }
+  // What the log says is what the check reports.
+  Lines notes;
+  for (const std::string& note : bot.configNotes) notes.push_back(named(note));
+  EXPECT_EQ(notes, loaded.log);
   return loaded;
 }
 
@@ -86,22 +98,53 @@ TEST(ConfigurationTest, ReadsKeyValueLines) {
       {"UserName=Bob\r\nPassWord = Se Cret\r\nSERVER = Chat.Example\r\n"
        "Home = Main\r\nUserList = users.lst\r\nAccessPassword = Open\r\n",
        {"Bob", "Se", "Chat.Example", "Main", "users.lst", "Open"},
-       {}},
+       {"Changed Vex.cfg line 2: password takes one word; the rest is "
+        "ignored."}},
       // 'home' keeps inner and trailing blanks; the others take the first
       // word.
       {"home =  Main Hall  \n", {"", "", "", "Main Hall  ", "", ""}, {}},
       {"home =\tMain Hall\t\r\n", {"", "", "", "Main Hall\t", "", ""}, {}},
-      {"server = chat host\n", {"", "", "chat", "", "", ""}, {}},
-      {"accesspassword = open sesame\n", {"", "", "", "", "", "open"}, {}},
-      // A missing value is skipped silently, whatever the key.
-      {"username = bob\nusername=\n", User("bob"), {}},
-      {"username = bob\nusername\n", User("bob"), {}},
-      {"username = bob\nusername=\r\n", User("bob"), {}},
-      {"colour\ncolour =\n", {}, {}},
-      {"username = bob\n=\n==x\n\n\r\n", User("bob"), {}},
+      {"server = chat host\n",
+       {"", "", "chat", "", "", ""},
+       {"Changed Vex.cfg line 1: server takes one word; the rest is "
+        "ignored."}},
+      // Only the first word counts, and the rest is noted.
+      {"accesspassword = open sesame\n",
+       {"", "", "", "", "", "open"},
+       {"Changed Vex.cfg line 1: accesspassword takes one word; the rest is "
+        "ignored."}},
+      // A missing value is skipped and noted, whatever the key; only a key
+      // the bot knows is quoted when the '=' is missing.
+      {"username = bob\nusername=\n",
+       User("bob"),
+       {"Skipped Vex.cfg line 2: \"username\" has no value."}},
+      {"username = bob\nusername\n",
+       User("bob"),
+       {"Skipped Vex.cfg line 2: no '=' after \"username\"."}},
+      {"username = bob\nUserName Robo\r\n",
+       User("bob"),
+       {"Skipped Vex.cfg line 2: no '=' after \"username\"."}},
+      {"colour\ncolour =\nhunter2\n",
+       {},
+       {"Skipped Vex.cfg line 1: no '=' between a key and a value.",
+        "Skipped Vex.cfg line 2: \"colour\" has no value.",
+        "Skipped Vex.cfg line 3: no '=' between a key and a value."}},
+      {"username = bob\n=\n==x\n\n\r\n \t\n",
+       User("bob"),
+       {"Skipped Vex.cfg line 2: no key and no value.",
+        "Skipped Vex.cfg line 3: no '=' between a key and a value."}},
       // Blanks only are a value: the empty string.
-      {"username = bob\nusername =   \n", User(""), {}},
+      {"username = bob\nusername =   \n",
+       User(""),
+       {"Changed Vex.cfg line 1: username is set again on line 2, which "
+        "counts."}},
       {"username = bob\nhome = \t \n", User("bob"), {}},
+      // An editor's byte-order mark before the first key is skipped.
+      {"\xEF\xBB\xBFusername = Robo\n", User("Robo"), {}},
+      {"\xEF\xBB\xBF; comment\nusername = Robo\n", User("Robo"), {}},
+      {"username = Robo\n\xEF\xBB\xBFserver = x\n",
+       User("Robo"),
+       {Unrecognized("\xEF\xBB\xBFserver", 2)}},
       // The key is the first word before the '='.
       {"username extra = bob\n", User("bob"), {}},
       {"user name = bob\n", {}, {Unrecognized("user", 1)}},
@@ -120,14 +163,27 @@ TEST(ConfigurationTest, ReadsKeyValueLines) {
       {"\n\n\r\nserver = a\n\nshade = b\n",
        {"", "", "a", "", "", ""},
        {Unrecognized("shade", 6)}},
-      // A later line wins.
-      {"server = first\nserver = second\n", {"", "", "second", "", "", ""}, {}},
+      // Reading a line stops at a NUL byte; the line is no longer for it.
+      {std::string("username = Ro\0bo\n", 17) + "server = x\n",
+       {"Ro", "", "x", "", "", ""},
+       {}},
+      // A later line wins, and the earlier one is noted.
+      {"server = first\n; x\nserver = second\n",
+       {"", "", "second", "", "", ""},
+       {"Changed Vex.cfg line 1: server is set again on line 3, which "
+        "counts."}},
       // The last line needs no line end; CR alone does not end a line.
       {"server = last", {"", "", "last", "", "", ""}, {}},
       {"server = a\rusername = b\n", {"", "", "a", "", "", ""}, {}},
       // Values and keys are cut to 127 characters.
-      {"home = " + long200 + "\n", {"", "", "", long127, "", ""}, {}},
-      {"username = " + long200 + " x\n", User(long127), {}},
+      {"home = " + long200 + "\n",
+       {"", "", "", long127, "", ""},
+       {"Changed Vex.cfg line 1: home cut to 127 characters."}},
+      {"username = " + long200 + " x\n",
+       User(long127),
+       {"Changed Vex.cfg line 1: username cut to 127 characters.",
+        "Changed Vex.cfg line 1: username takes one word; the rest is "
+        "ignored."}},
       {long200 + " = x\n", {}, {Unrecognized(long127, 1)}},
   };
   for (const Case& c : kCases) {
@@ -144,8 +200,14 @@ TEST(ConfigurationTest, LongLinesAreReadInPiecesCountedAsLines) {
   const Loaded loaded =
       Load(comment + "colour = red\n" + "shade = blue\n" +
            "server = " + std::string(246, 's') + "username = piece\n");
-  EXPECT_EQ(loaded.log,
-            (Lines{Unrecognized("colour", 2), Unrecognized("shade", 3)}));
+  EXPECT_EQ(
+      loaded.log,
+      (Lines{"Changed Vex.cfg line 1: longer than 255 characters; the rest is "
+             "read as line 2.",
+             Unrecognized("colour", 2), Unrecognized("shade", 3),
+             "Changed Vex.cfg line 4: longer than 255 characters; the rest is "
+             "read as line 5.",
+             "Changed Vex.cfg line 4: server cut to 127 characters."}));
   // The server line was cut after 255 characters, the rest set the user.
   EXPECT_EQ(loaded.settings.server, std::string(127, 's'));
   EXPECT_EQ(loaded.settings.userName, "piece");

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/chat_bot.h"
+#include "core/instance_lock.h"
+#include "core/version.h"
 #include "moderation/command_table.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"
@@ -54,13 +56,14 @@ class StartUpTest : public ::testing::Test {
   ~StartUpTest() override { std::filesystem::current_path(previous_); }
 
   std::optional<int> Run() {
-    return StartUp(bot, platform, out.stream(), err.stream());
+    return StartUp(bot, platform, lock, out.stream(), err.stream());
   }
 
   TempDir dir;
   FakePlatform platform;
   CommandTable commands;
   ChatBot bot{platform, commands};
+  InstanceLock lock;
   Capture out;
   Capture err;
 
@@ -96,8 +99,10 @@ TEST_F(StartUpTest, AMissingConfigurationEndsWithOneLineOnStandardError) {
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(err.Text(), "Vex.cfg: cannot open: No such file or directory\n");
   EXPECT_FALSE(platform.cleanedUp);
-  // The log was opened before, but nothing was written to it.
-  EXPECT_EQ(ReadFile("Vex.log"), "");
+  // The log was opened before; it holds the start line only.
+  const std::string log = ReadFile("Vex.log");
+  EXPECT_NE(log.find(" Vex "), std::string::npos) << log;
+  EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;
   EXPECT_TRUE(platform.connectAddresses.empty());
 }
 
@@ -110,19 +115,40 @@ TEST_F(StartUpTest, AnUnreadableConfigurationEndsWithOneLineOnStandardError) {
 }
 
 TEST_F(StartUpTest, AFailedSetUpEndsWithOneLineOnStandardError) {
+  const std::string kAccount =
+      "username = Robo\npassword = secretpw\nuserlist = users.lst\n";
   struct Case {
     const char* what;
     std::string config;
     bool userListExists;
-    const char* mentions;  // in the line on standard error
+    std::string message;  // the whole line on standard error
   };
   const Case kCases[] = {
-      {"missing user list", "userlist = users.lst\n", false, "users.lst"},
-      {"no userlist line", "server = chat\n", true, "Vex.cfg"},
+      {"missing user list", kAccount, false,
+       "cannot open users.lst: No such file or directory\n"},
+      {"no userlist line", "username = Robo\npassword = secretpw\n", true,
+       "Vex.cfg: no userlist file is configured\n"},
       {"login too long",
        "userlist = users.lst\nusername = " + std::string(127, 'u') +
            "\npassword = " + std::string(123, 'p') + "\n",
-       true, "Vex.cfg"},
+       true,
+       "Vex.cfg: username and password together are longer than 249 "
+       "characters\n"},
+      // Without an account name the server would take the password for it.
+      {"no '=' after username",
+       "username Robo\npassword = secretpw\nuserlist = users.lst\n", true,
+       "Vex.cfg: username is not set\n"},
+      {"blank username",
+       "username =  \npassword = secretpw\nuserlist = users.lst\n", true,
+       "Vex.cfg: username is empty\n"},
+      {"no password line", "username = Robo\nuserlist = users.lst\n", true,
+       "Vex.cfg: password is not set\n"},
+      {"password without value",
+       "username = Robo\npassword =\nuserlist = users.lst\n", true,
+       "Vex.cfg: password is not set\n"},
+      {"blank password",
+       "username = Robo\npassword = \t\nuserlist = users.lst\n", true,
+       "Vex.cfg: password is empty\n"},
   };
   for (const Case& c : kCases) {
     std::filesystem::remove("VexU.lst");
@@ -135,28 +161,82 @@ TEST_F(StartUpTest, AFailedSetUpEndsWithOneLineOnStandardError) {
     FakePlatform net;
     CommandTable table;
     ChatBot fresh(net, table);
+    InstanceLock freshLock;
     Capture caseOut;
     Capture caseErr;
-    EXPECT_EQ(StartUp(fresh, net, caseOut.stream(), caseErr.stream()),
-              std::optional<int>(1))
+    EXPECT_EQ(
+        StartUp(fresh, net, freshLock, caseOut.stream(), caseErr.stream()),
+        std::optional<int>(1))
         << c.what;
     EXPECT_EQ(caseOut.Text(), "") << c.what;
-    const std::string message = caseErr.Text();
-    EXPECT_TRUE(message.ends_with("\n")) << c.what;
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << c.what << message;
-    EXPECT_NE(message.find(c.mentions), std::string::npos)
-        << c.what << ": " << message;
-    EXPECT_EQ(message.find(std::string(123, 'p')), std::string::npos) << c.what;
+    EXPECT_EQ(caseErr.Text(), c.message) << c.what;
+    EXPECT_TRUE(net.connectAddresses.empty()) << c.what;
   }
+}
+
+TEST_F(StartUpTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
+  WriteFile("Vex.cfg",
+            "\xEF\xBB\xBFusername = Robo\npassword = secretpw\n"
+            "userlist = users.lst\n");
+  WriteFile("users.lst", "\xEF\xBB\xBFOwner 100\n");
+  EXPECT_EQ(Run(), std::nullopt) << err.Text();
+  EXPECT_EQ(bot.userName, "Robo");
+  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+  EXPECT_EQ(ReadFile("Vex.log").find("Unrecognized"), std::string::npos);
+}
+
+TEST_F(StartUpTest, ALockFileLeftByAnEndedBotStopsNobody) {
+  WriteFile("Vex.lock", "999999\n");
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::nullopt) << err.Text();
+  EXPECT_EQ(ReadFile("Vex.lock"), std::to_string(::getpid()) + "\n");
+}
+
+TEST_F(StartUpTest, ASecondBotInTheDirectoryIsTurnedAway) {
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
+  WriteFile("users.lst", "");
+  ASSERT_EQ(Run(), std::nullopt) << err.Text();
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_EQ(ReadFile("Vex.lock"), pid + "\n");
+  const std::string logBefore = ReadFile("Vex.log");
+
+  FakePlatform net;
+  CommandTable table;
+  ChatBot second(net, table);
+  InstanceLock secondLock;
+  Capture secondOut;
+  Capture secondErr;
+  EXPECT_EQ(
+      StartUp(second, net, secondLock, secondOut.stream(), secondErr.stream()),
+      std::optional<int>(1));
+  EXPECT_EQ(secondErr.Text(), "Vex.lock: another vex (pid " + pid +
+                                  ") is running in this directory\n");
+  EXPECT_EQ(secondOut.Text(), "");
+  // The second bot wrote nothing, not even to the log.
+  EXPECT_EQ(ReadFile("Vex.log"), logBefore);
+  EXPECT_EQ(second.logFile, nullptr);
+
+  // Once the first lets go, the next one starts.
+  lock.Release();
+  Capture thirdErr;
+  EXPECT_EQ(
+      StartUp(second, net, secondLock, secondOut.stream(), thirdErr.stream()),
+      std::nullopt)
+      << thirdErr.Text();
 }
 
 TEST_F(StartUpTest, ALogThatCannotBeOpenedDoesNotStopTheBot) {
   std::filesystem::create_directory("Vex.log");
-  WriteFile("Vex.cfg", "userlist = users.lst\ncolour = red\n");
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
   WriteFile("users.lst", "");
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_EQ(out.Text(), "");
-  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(err.Text(),
+            "Vex.log: cannot open: Is a directory; running without a log\n");
   EXPECT_EQ(bot.logFile, nullptr);
   EXPECT_EQ(bot.Log("nowhere"), 0);
 }
@@ -176,10 +256,16 @@ TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
   EXPECT_EQ(bot.userName, name);
   EXPECT_EQ(bot.homeChannel, "Main Hall");
   EXPECT_EQ(bot.accessList.LevelOf("bob"), 100);
-  // The log in the working directory is open.
-  EXPECT_NE(ReadFile("Vex.log").find(
-                "Unrecognized token \"colour\" in config file line 6.\r\n"),
-            std::string::npos);
+  // The log in the working directory is open; it begins with the version
+  // and the directory, then what reading the files skipped.
+  const std::string log = ReadFile("Vex.log");
+  EXPECT_EQ(log.substr(25, log.find("\r\n") - 25),
+            std::string("Vex ") + VersionText() + " starting in " +
+                std::filesystem::current_path().string() + " (pid " +
+                std::to_string(::getpid()) + ").");
+  EXPECT_NE(
+      log.find("Unrecognized token \"colour\" in config file line 6.\r\n"),
+      std::string::npos);
   vex::testing::FakeConnection& server = platform.AddConnection();
   ASSERT_EQ(bot.ConnectAndJoin(), 1);
   bot.DispatchEvent("2010 NAME Robo");

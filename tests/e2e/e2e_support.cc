@@ -286,6 +286,76 @@ bool ScriptedServer::WaitForClosed(size_t index,
 }
 
 // ---------------------------------------------------------------------------
+// Child processes
+
+namespace {
+
+// Starts `words` (a program and its arguments; the program is looked up in
+// PATH) in `dir`, standard input from /dev/null, standard output and error
+// into the files "stdout" and "stderr" of `root`. The child's pid, or -1
+// with the reason in `error`.
+pid_t SpawnChild(std::vector<std::string> words, const std::string& dir,
+                 const std::filesystem::path& root, std::string* error) {
+  // Everything the child needs is prepared before fork: between fork and
+  // exec it may only make async-signal-safe calls.
+  const std::string out = (root / "stdout").string();
+  const std::string err = (root / "stderr").string();
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    *error = ErrnoText("fork");
+    return -1;
+  }
+  if (pid == 0) {
+    // Close-on-exec: the child gets them only as its standard streams.
+    int outFd =
+        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int errFd =
+        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (outFd < 0 || errFd < 0 || nullFd < 0 || chdir(dir.c_str()) != 0 ||
+        dup2(nullFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
+        dup2(errFd, STDERR_FILENO) < 0) {
+      _exit(127);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The child's wait status once it has ended (and `pid` is -1), or nothing
+// when it still runs at the deadline.
+std::optional<int> WaitForChild(pid_t& pid, Clock::duration timeout) {
+  if (pid <= 0) return std::nullopt;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      pid = -1;
+      return status;
+    }
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+}
+
+void KillChild(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid = -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // BotProcess
 
 BotProcess::BotProcess() {
@@ -298,6 +368,10 @@ BotProcess::BotProcess() {
   root_ = pattern;
   workDir_ = root_ / "work";
   std::filesystem::create_directory(workDir_);
+}
+
+BotProcess::BotProcess(const std::filesystem::path& workDir) : BotProcess() {
+  workDir_ = workDir;
 }
 
 BotProcess::~BotProcess() {
@@ -323,65 +397,40 @@ bool BotProcess::FileExists(const std::string& name) const {
 }
 
 bool BotProcess::Start(const std::vector<std::string>& launcher) {
+  return Launch(launcher, {});
+}
+
+bool BotProcess::Launch(const std::vector<std::string>& launcher,
+                        const std::vector<std::string>& arguments) {
   if (root_.empty()) return false;
   Kill();
-  // Everything the child needs is prepared before fork: between fork and
-  // exec it may only make async-signal-safe calls.
-  const std::string work = workDir_.string();
-  const std::string out = (root_ / "stdout").string();
-  const std::string err = (root_ / "stderr").string();
   std::vector<std::string> words = launcher;
   words.push_back(VEX_BINARY);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    error_ = ErrnoText("fork");
-    return false;
-  }
-  if (pid == 0) {
-    // Close-on-exec: the bot gets them only as its standard streams.
-    int outFd =
-        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int errFd =
-        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (outFd < 0 || errFd < 0 || nullFd < 0 || chdir(work.c_str()) != 0 ||
-        dup2(nullFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
-        dup2(errFd, STDERR_FILENO) < 0) {
-      _exit(127);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  pid_ = pid;
-  return true;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  pid_ = SpawnChild(std::move(words), workDir_.string(), root_, &error_);
+  return pid_ > 0;
 }
 
-void BotProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+std::optional<int> BotProcess::Run(const std::vector<std::string>& arguments,
+                                   Clock::duration timeout) {
+  if (!Launch({}, arguments)) return std::nullopt;
+  const std::optional<int> status = WaitForExit(timeout);
+  if (!status) {
+    Kill();
+    return std::nullopt;
   }
-  pid_ = -1;
+  if (!WIFEXITED(*status)) return std::nullopt;
+  return WEXITSTATUS(*status);
 }
+
+void BotProcess::Signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
+}
+
+void BotProcess::Kill() { KillChild(pid_); }
 
 std::optional<int> BotProcess::WaitForExit(Clock::duration timeout) {
-  if (pid_ <= 0) return std::nullopt;
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
-      return status;
-    }
-    if (done < 0 && errno != EINTR) return std::nullopt;
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
+  return WaitForChild(pid_, timeout);
 }
 
 bool BotProcess::WaitForLog(std::string_view text,
@@ -401,9 +450,6 @@ std::string BotProcess::Stdout() const {
 std::string BotProcess::Stderr() const {
   return ReadWholeFile(root_ / "stderr");
 }
-
-// ---------------------------------------------------------------------------
-// Helpers
 
 // ---------------------------------------------------------------------------
 // SandboxProcess
@@ -437,61 +483,17 @@ std::string SandboxProcess::WriteFile(const std::string& name,
 bool SandboxProcess::Start(const std::vector<std::string>& arguments) {
   if (root_.empty()) return false;
   Kill();
-  const std::string dir = root_.string();
-  const std::string out = (root_ / "stdout").string();
-  const std::string err = (root_ / "stderr").string();
   std::vector<std::string> words = {VEX_SANDBOX_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    error_ = ErrnoText("fork");
-    return false;
-  }
-  if (pid == 0) {
-    int outFd =
-        open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int errFd =
-        open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (outFd < 0 || errFd < 0 || nullFd < 0 || chdir(dir.c_str()) != 0 ||
-        dup2(nullFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
-        dup2(errFd, STDERR_FILENO) < 0) {
-      _exit(127);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  pid_ = pid;
-  return true;
+  pid_ = SpawnChild(std::move(words), root_.string(), root_, &error_);
+  return pid_ > 0;
 }
 
 std::optional<int> SandboxProcess::WaitForExit(Clock::duration timeout) {
-  if (pid_ <= 0) return std::nullopt;
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      pid_ = -1;
-      return status;
-    }
-    if (done < 0 && errno != EINTR) return std::nullopt;
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
+  return WaitForChild(pid_, timeout);
 }
 
-void SandboxProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-}
+void SandboxProcess::Kill() { KillChild(pid_); }
 
 std::string SandboxProcess::Stdout() const {
   return ReadWholeFile(root_ / "stdout");

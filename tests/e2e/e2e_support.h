@@ -18,7 +18,17 @@
 //   127.0.0.8   ConversationE2eTest.SquelchesFloodingUserForGood
 //   127.0.0.9   ModerationE2eTest.ValidatedMasterManagesAccessAndKicks
 //   127.0.0.10  ClientCoreE2eTest.UnreadableUserListStopsStartUp
-//   127.0.0.30 to 127.0.0.39: the bot against vex-sandbox, which behaves as
+//   127.0.0.11 to 127.0.0.29: the owner's experience (owner_e2e_test.cc)
+//   127.0.0.11  OwnerE2eTest.CheckGivesItsVerdictOnEveryMistake
+//   127.0.0.12  OwnerE2eTest.OptionsNeverStartTheBot
+//   127.0.0.13  OwnerE2eTest.ASecondBotInTheDirectoryIsTurnedAway
+//   127.0.0.14  OwnerE2eTest.HangUpReopensTheLogAndReloadsTheUserList
+//   127.0.0.15  OwnerE2eTest.TermStopsAConnectedBotCleanly
+//   127.0.0.16  OwnerE2eTest.IntStopsTheBotDuringALoginBackOff
+//   127.0.0.17  OwnerE2eTest.ALogThatCannotBeOpenedIsReported
+//   127.0.0.18  OwnerE2eTest.MistakesThatStopStartUpNameTheKey
+//   127.0.0.37  SecretsE2eTest.TheProcessIsNotDumpable
+//   127.0.0.30 to 127.0.0.36: the bot against vex-sandbox, which behaves as
 //               a real server does (tests/e2e/real_server_e2e_test.cc)
 //   10.213.N.1  DeadLinkTest (tests/fault/dead_link_test.cc): the server on
 //               one end of a virtual link, the bot in a network namespace of
@@ -38,8 +48,13 @@
 //   127.0.0.111 FloodTest.AMastersBurstOfOneCommand
 //   127.0.0.112 FloodTest.AMillionNewNamesLeaveTheMemoryFlatPastTheLimit
 //   127.0.0.113 FloodTest.GuessesAreLoggedAHandfulAndTheGuesserStaysLockedOut
+//   127.0.0.114 FaultTable/FaultTableTest.*/join_leave_flood
+//   127.0.0.115 FaultTable/FaultTableTest.*/command_flood
+//   127.0.0.116 FaultTable/FaultTableTest.*/new_names_flood
+//   127.0.0.117 FaultTable/FaultTableTest.*/guessing_flood
 //   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
 //   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
+//   127.0.0.150 and 127.0.0.151: PackageInstallTest (packaging/check_install.sh)
 
 #include <sys/types.h>
 
@@ -150,6 +165,9 @@ class ScriptedServer {
 class BotProcess {
  public:
   BotProcess();
+  // A process that runs in `workDir`, another's working directory, with
+  // standard output and error of its own; the directory is left as it is.
+  explicit BotProcess(const std::filesystem::path& workDir);
   ~BotProcess();
   BotProcess(const BotProcess&) = delete;
   BotProcess& operator=(const BotProcess&) = delete;
@@ -166,6 +184,13 @@ class BotProcess {
   // as {"ip", "netns", "exec", "name"}) when one is given. False (with the
   // reason in error()) when it could not be started.
   [[nodiscard]] bool Start(const std::vector<std::string>& launcher = {});
+  // Starts the binary with these arguments and waits for it to end: its
+  // exit status, or nothing when it did not exit normally in time (it is
+  // then killed).
+  std::optional<int> Run(const std::vector<std::string>& arguments,
+                         Clock::duration timeout = kPromptly);
+  // Sends a signal to the running process.
+  void Signal(int number) const;
   // SIGKILL and reap; nothing when it is not running.
   void Kill();
   // Waits for the process to end by itself; its wait status on success.
@@ -182,6 +207,9 @@ class BotProcess {
   std::string Stderr() const;
 
  private:
+  [[nodiscard]] bool Launch(const std::vector<std::string>& launcher,
+                            const std::vector<std::string>& arguments);
+
   std::filesystem::path root_;
   std::filesystem::path workDir_;
   pid_t pid_ = -1;

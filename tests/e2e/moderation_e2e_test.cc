@@ -98,8 +98,9 @@ TEST(ModerationE2eTest, ValidatedMasterManagesAccessAndKicks) {
   EXPECT_EQ(lines[4], "Ann 80") << Printable(saved);
   EXPECT_TRUE(saved.ends_with("\r\n")) << Printable(saved);
   // The replacement leaves no temporary file behind.
-  EXPECT_EQ(DirectoryEntries(bot.workDir()),
-            (std::set<std::string>{"Vex.cfg", "Vex.log", "users.lst"}));
+  EXPECT_EQ(
+      DirectoryEntries(bot.workDir()),
+      (std::set<std::string>{"Vex.cfg", "Vex.lock", "Vex.log", "users.lst"}));
 
   // Kicking needs operator rights: with them the server is told, without
   // them the master is.

@@ -210,7 +210,8 @@ TEST(CrashSafetyTest, UserListSurvivesKillDuringSaves) {
     for (const auto& item :
          std::filesystem::directory_iterator(bot.workDir())) {
       const std::string name = item.path().filename().string();
-      if (name != "Vex.cfg" && name != "Vex.log" && name != "users.lst") {
+      if (name != "Vex.cfg" && name != "Vex.log" && name != "users.lst" &&
+          name != "Vex.lock") {
         others.push_back(name);
       }
     }

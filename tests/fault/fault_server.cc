@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 namespace vex::fault {
 
@@ -66,6 +67,15 @@ bool ServerConnection::ReadUntil(std::string_view text,
     }
   }
   return true;
+}
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 bool ServerConnection::ConfirmLogin(Clock::duration timeout) {

@@ -6,6 +6,8 @@
 // drives every connection step by step, so that it can stop reading, reset a
 // connection or dribble bytes exactly when it wants to.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@
 namespace vex::fault {
 
 using e2e::Clock;
+
+// The resident size of a process in kB, from /proc; -1 when unknown.
+long ResidentKb(pid_t pid);
 
 // One accepted connection.
 class ServerConnection {

@@ -72,12 +72,17 @@ enum class Fault {
   kDribbledLine,
   kFlood,
   kStopsReading,
+  kJoinLeaveFlood,
+  kCommandFlood,
+  kNewNamesFlood,
+  kGuessingFlood,
 };
 
 struct FaultRow {
   const char* name;
   const char* address;
   Fault fault;
+  const char* extraConfig = "";
 };
 
 // Addresses listed in e2e/e2e_support.h.
@@ -92,6 +97,14 @@ const FaultRow kRows[] = {
     {"dribbled_line", "127.0.0.106", Fault::kDribbledLine},
     {"flood_of_100000_lines", "127.0.0.107", Fault::kFlood},
     {"server_stops_reading", "127.0.0.108", Fault::kStopsReading},
+    // Floods of a hostile user, 20,000 of them on each connection.
+    {"join_leave_flood", "127.0.0.114", Fault::kJoinLeaveFlood},
+    {"command_flood", "127.0.0.115", Fault::kCommandFlood},
+    // The seen list reaches its limit on the first connection, so its
+    // memory is all there after the first fault.
+    {"new_names_flood", "127.0.0.116", Fault::kNewNamesFlood,
+     "seenlimit = 20000\n"},
+    {"guessing_flood", "127.0.0.117", Fault::kGuessingFlood},
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
@@ -123,15 +136,6 @@ int OpenDescriptors(pid_t pid) {
   return error ? -1 : count;
 }
 
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 double Seconds(Clock::duration d) { return duration<double>(d).count(); }
 
 // 100,000 event lines of the kinds a busy channel sends, from 16 users.
@@ -146,6 +150,42 @@ std::string FloodLines() {
   };
   std::string lines;
   for (int i = 0; i < 100'000; ++i) lines += Formatted(kKinds[i % 6], i % 16);
+  return lines;
+}
+
+// 20,000 lines of a hostile user's flood; `first` numbers new names.
+std::string HostileFlood(Fault fault, int first) {
+  std::string lines;
+  switch (fault) {
+    case Fault::kJoinLeaveFlood:
+      // The bot alone in its channel: each pair is a first visitor to greet
+      // and a leave after which it asks to rejoin.
+      lines = "1007 CHANNEL \"Main\"\r\n1001 USER Robo 0000 [CHAT]\r\n";
+      for (int i = 0; i < 10'000; ++i) {
+        lines +=
+            "1002 JOIN Stranger 0000 [CHAT]\r\n1003 LEAVE Stranger 0000\r\n";
+      }
+      break;
+    case Fault::kCommandFlood:
+      lines = "1004 WHISPER Owner 0010 \"validate letmein\"\r\n";
+      for (int i = 0; i < 20'000; ++i) {
+        lines += "1004 WHISPER Owner 0010 \"where\"\r\n";
+      }
+      break;
+    case Fault::kNewNamesFlood:
+      for (int i = 0; i < 20'000; ++i) {
+        lines += Formatted("1004 WHISPER n%d 0010 \"hello\"\r\n", first + i);
+      }
+      break;
+    case Fault::kGuessingFlood:
+      for (int i = 0; i < 20'000; ++i) {
+        lines +=
+            Formatted("1004 WHISPER Mallory 0010 \"validate guess%d\"\r\n", i);
+      }
+      break;
+    default:
+      break;
+  }
   return lines;
 }
 
@@ -167,8 +207,10 @@ class FaultTableTest : public ::testing::TestWithParam<FaultRow> {
     if (!value.empty()) value += ":";
     setenv("ASAN_OPTIONS", (value + "quarantine_size_mb=1").c_str(), 1);
 
-    bot.WriteFile("Vex.cfg",
-                  BasicConfig(row().address, "accesspassword = letmein\n"));
+    bot.WriteFile(
+        "Vex.cfg",
+        BasicConfig(row().address, std::string("accesspassword = letmein\n") +
+                                       row().extraConfig));
     bot.WriteFile("users.lst", "Owner 100\n");
     started = Clock::now();
   }
@@ -324,9 +366,14 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
       connection->Close();
       break;
     }
-    case Fault::kFlood: {
+    case Fault::kFlood:
+    case Fault::kJoinLeaveFlood:
+    case Fault::kCommandFlood:
+    case Fault::kNewNamesFlood:
+    case Fault::kGuessingFlood: {
       static const std::string flood = FloodLines();
-      ASSERT_TRUE(connection->Send(flood));
+      ASSERT_TRUE(connection->Send(
+          fault == Fault::kFlood ? flood : HostileFlood(fault, n * 20'000)));
       ASSERT_TRUE(connection->Send(InfoLine(after)));
       ASSERT_TRUE(WaitForLogCount(LoggedInfo(after), 1, kPromptly));
       EXPECT_FALSE(
@@ -446,6 +493,12 @@ TEST_P(FaultTableTest, BotSurvivesAndReconnects) {
   EXPECT_LE(rssAtEnd - rssAfterFirstFault, kRssGrowthLimitKb);
   // The partial line of a closed connection never leaks into the next one.
   EXPECT_EQ(CountOccurrences(Log(), "partial "), 0u);
+  if (row().fault == Fault::kGuessingFlood) {
+    // A million guesses in all: the log shows a handful, and the guesser
+    // never got in.
+    EXPECT_LE(CountOccurrences(Log(), "Validation request by Mallory"), 60u);
+    EXPECT_EQ(CountOccurrences(Log(), "SendNow(): /w Mallory"), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultTable, FaultTableTest, ::testing::ValuesIn(kRows),

@@ -29,15 +29,6 @@ using e2e::Printable;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 // What the resident size did during a flood.
 struct Memory {
   long before = -1;

@@ -211,6 +211,58 @@ TEST_F(CommandDispatchTest, ChangesToTheAccessListApplyToTheNextWhisper) {
   ExpectTalkAnswer("Bob", Whisper("Bob", "where"));
 }
 
+// The log says who gave each command and at which level; validate, which
+// carries a password, is never in it.
+TEST_F(CommandDispatchTest, CommandsAreLoggedWithSpeakerAndLevel) {
+  bot.AddAccess("Ann", 0, 100);
+  Whisper("Ann", "validate wrong-guess");
+  Validate("Ann");
+  Whisper("Ann", "kick Bob");
+  Whisper("Ann", "KICK   Bob now");
+  Whisper("Bob", "help");
+  Whisper("Bob", "kick Ann");  // above his level: talk, not a command
+  std::vector<std::string> commandLines;
+  for (const std::string& message : LogMessages()) {
+    EXPECT_EQ(message.find("wrong-guess"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Secret"), std::string::npos) << message;
+    if (message.starts_with("Command from ")) commandLines.push_back(message);
+  }
+  EXPECT_EQ(commandLines, (std::vector<std::string>{
+                              "Command from Ann (level 100): kick Bob",
+                              "Command from Ann (level 100): KICK   Bob now",
+                              "Command from Bob (level 0): help",
+                          }));
+}
+
+TEST_F(CommandDispatchTest, ABurstOfCommandsLogsThirtyLinesThenACount) {
+  bot.AddAccess("Ann", 0, 100);
+  Validate("Ann");
+  auto commandLines = [&] {
+    int count = 0;
+    for (const std::string& message : LogMessages()) {
+      if (message.starts_with("Command from ")) ++count;
+    }
+    return count;
+  };
+  for (int i = 0; i < 45; ++i) {
+    Event("1004 WHISPER Ann 0010 \"where\"");
+  }
+  EXPECT_EQ(commandLines(), 30);
+  // The count comes once the minute is over, even when nothing follows.
+  platform.Advance(59);
+  bot.OnIdle();
+  EXPECT_FALSE(LogMessages().back().ends_with("were not logged."));
+  platform.Advance(1);
+  bot.OnIdle();
+  EXPECT_EQ(LogMessages().back(),
+            "15 more commands in the last minute were not logged.");
+  bot.OnIdle();
+  EXPECT_EQ(LogMessages().back(),
+            "15 more commands in the last minute were not logged.");
+  Event("1004 WHISPER Ann 0010 \"where\"");
+  EXPECT_EQ(commandLines(), 31);
+}
+
 }  // namespace
 
 }  // namespace vex

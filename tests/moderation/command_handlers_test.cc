@@ -14,6 +14,7 @@
 
 #include "core/format.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "support/bot_fixture.h"
 
 namespace vex {
@@ -151,13 +152,20 @@ const OutputCase kOutputCases[] = {
     {"unsquelch Bob", kNoOps, "/unsquelch Bob\r\n/w Ann Bob unignored.\r\n"},
     {"unsquelch", kNoOps, ""},
     {"useradd Dan 80", kNoOps, "/w Ann Added Dan, Level 80\r\n"},
-    {"useradd Dan", kNoOps, "/w Ann Added Dan, Level 0\r\n"},
     {"useradd Dan -5", kNoOps, "/w Ann Added Dan, Level -5\r\n"},
     {"useradd Dan +7", kNoOps, "/w Ann Added Dan, Level 7\r\n"},
-    {"useradd Dan 12abc", kNoOps, "/w Ann Added Dan, Level 12\r\n"},
-    {"useradd Dan abc", kNoOps, "/w Ann Added Dan, Level 0\r\n"},
-    {"useradd ann 20", kNoOps, "/w Ann Added ann, Level 20\r\n"},
-    {"useradd", kNoOps, "/w Ann Added , Level 0\r\n"},
+    {"useradd Dan 007 extra", kNoOps, "/w Ann Added Dan, Level 7\r\n"},
+    // A level that is missing or no whole number adds nothing.
+    {"useradd Dan", kNoOps, "/w Ann Usage: useradd <name> <level>\r\n"},
+    {"useradd Dan 12abc", kNoOps, "/w Ann Usage: useradd <name> <level>\r\n"},
+    {"useradd Dan abc", kNoOps, "/w Ann Usage: useradd <name> <level>\r\n"},
+    {"useradd Dan -", kNoOps, "/w Ann Usage: useradd <name> <level>\r\n"},
+    {"useradd Dan 99999999999", kNoOps,
+     "/w Ann Usage: useradd <name> <level>\r\n"},
+    {"useradd", kNoOps, "/w Ann Usage: useradd <name> <level>\r\n"},
+    // A listed name keeps its level, and the reply says so.
+    {"useradd ann 20", kNoOps,
+     "/w Ann Ann is already listed at level 100.\r\n"},
     {"userlist", kNoOps,
      "/w Ann access List:\r\n/w Ann Ann 100\r\n/w Ann End of Access List.\r\n"},
     {"shitlist", kNoOps,
@@ -167,8 +175,24 @@ const OutputCase kOutputCases[] = {
     {"shitdel Zed", kNoOps, "/w Ann cannot delete Zed\r\n"},
     {"userdel", kNoOps, "/w Ann cannot delete \r\n"},
     {"shitadd Zed", kNoOps, "/w Ann Zed Shitlisted.\r\n"},
-    {"shitadd Ann", kNoOps, "/w Ann Ann Shitlisted.\r\n"},
-    {"shitadd", kNoOps, "/w Ann  Shitlisted.\r\n"},
+    {"shitadd ANN", kNoOps, "/w Ann Ann is already listed at level 100.\r\n"},
+    {"shitadd", kNoOps, "/w Ann Usage: shitadd <name>\r\n"},
+    {"help", kNoOps,
+     "/w Ann Your commands at level 100: validate say kick ban unban shutup "
+     "chatter where join ignore squelch unsquelch designate useradd userlist "
+     "userdel shitadd shitlist shitdel help status - \"help <command>\" tells "
+     "more.\r\n"},
+    {"HELP Kick", kNoOps,
+     "/w Ann kick <name> (level 75): kicks a user below your level out of the "
+     "channel; needs operator rights.\r\n"},
+    {"help useradd 5", kNoOps,
+     "/w Ann useradd <name> <level> (level 100): adds a name pattern at a "
+     "level; to change a listed name's level, userdel it first.\r\n"},
+    {"help help", kNoOps,
+     "/w Ann help [command] (level 0): lists your commands, or tells what one "
+     "of them does.\r\n"},
+    {"help fly", kNoOps,
+     "/w Ann There is no command fly; whisper help for yours.\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandOutputTest,
@@ -258,26 +282,81 @@ TEST_F(CommandHandlerTest, UseraddAddsAtTheFrontAndSaves) {
             SavedFile(ListPath(), {{"*", 20}, {"Ann", 100}, {"Dan", 80}}));
 }
 
-TEST_F(CommandHandlerTest, UseraddOfAListedNameKeepsItsLevelButSaves) {
-  SetUpChannel(kNoOps);
-  bot.AddAccess("Dan", 0, 100);
-  EXPECT_EQ(Command("useradd dan 80"), "/w Ann Added dan, Level 80\r\n");
-  EXPECT_EQ((Access()), (std::vector<std::pair<std::string, int>>{
-                            {"Dan", 100}, {"Ann", 100}}));
-  EXPECT_EQ(ReadFile(ListPath()),
-            SavedFile(ListPath(), {{"Ann", 100}, {"Dan", 100}}));
+TEST_F(CommandHandlerTest, StatusTellsVersionUptimeChannelAndUsersSeen) {
+  SetUpChannel(kNoOps, 75);
+  platform.Advance(2 * 86400 + 3 * 3600 + 4 * 60 + 5 - 30);
+  EXPECT_EQ(Command("status"), Format("/w Ann Vex %s, up 2d 03:04:05, in "
+                                      "channel Main, %d users seen.\r\n",
+                                      VersionText(), bot.seenList.Count()));
+  EXPECT_GE(bot.seenList.Count(), 3);
+  bot.channel.clear();
+  EXPECT_NE(Command("status").find(", in no channel, "), std::string::npos);
+  // Below level 75 status is talk.
+  bot.accessList.Clear();
+  bot.AddAccess("Ann", 0, 74);
+  EXPECT_EQ(Command("status").find("Vex "), std::string::npos);
 }
 
-TEST_F(CommandHandlerTest, UseraddWithoutLevelShitlists) {
+TEST_F(CommandHandlerTest, HelpListsOnlyWhatTheSpeakerMayRun) {
+  SetUpChannel(kNoOps, 75);
+  const std::string line = Command("help");
+  EXPECT_TRUE(
+      line.starts_with("/w Ann Your commands at level 75: validate "
+                       "say kick "))
+      << line;
+  EXPECT_NE(line.find(" shitdel help status - "), std::string::npos) << line;
+  for (const char* master : {"useradd", "userlist", "userdel", "shitlist"}) {
+    EXPECT_EQ(line.find(Format(" %s ", master)), std::string::npos) << master;
+  }
+  // Before validating, help is open to anybody, and so is validate.
+  EXPECT_EQ(Command("help", "Bob"),
+            "/w Bob Your commands until you validate: validate help - "
+            "\"help <command>\" tells more.\r\n");
+  // A name long enough to push the list past one line gets two lines, none
+  // longer than the bot sends.
+  const std::string longName(120, 'L');
+  bot.AddAccess(longName, 0, 100);
+  bot.seenList.Add(longName, 0x10, 50);
+  bot.seenList.SetValidated(longName);
+  const std::string twoLines = Command("help", longName);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end;
+       (end = twoLines.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(twoLines.substr(at, end + 2 - at));
+  }
+  ASSERT_EQ(lines.size(), 2u) << twoLines;
+  for (const std::string& each : lines) {
+    EXPECT_LE(each.size(), kMaxTextLength) << each;
+    EXPECT_TRUE(each.starts_with("/w " + longName + " ")) << each;
+  }
+  EXPECT_NE(twoLines.find("shitlist"), std::string::npos);
+}
+
+TEST_F(CommandHandlerTest, AListedNameIsAnsweredWithTheLevelItKeeps) {
+  SetUpChannel(kNoOps);
+  bot.AddAccess("Dan", 0, 75);
+  const auto before = Access();
+  EXPECT_EQ(Command("useradd dan 90"),
+            "/w Ann Dan is already listed at level 75.\r\n");
+  EXPECT_EQ(Command("shitadd DAN"),
+            "/w Ann Dan is already listed at level 75.\r\n");
+  EXPECT_EQ(Access(), before);
+  EXPECT_FALSE(ListSaved());
+}
+
+TEST_F(CommandHandlerTest, UseraddWithoutALevelChangesNothing) {
   SetUpChannel(kOps);
-  EXPECT_EQ(Command("useradd Dan"), "/w Ann Added Dan, Level 0\r\n");
-  EXPECT_EQ(ReadFile(ListPath()),
-            SavedFile(ListPath(), {{"Ann", 100}, {"Dan", 0}}));
+  for (const char* command : {"useradd Dan", "useradd Dan high"}) {
+    EXPECT_EQ(Command(command), "/w Ann Usage: useradd <name> <level>\r\n");
+  }
+  EXPECT_EQ(bot.accessList.Find("Dan"), nullptr);
+  EXPECT_FALSE(ListSaved());
+  // Dan is not shitlisted: joining gets him no ban.
   platform.Advance(30);
   bot.FlushQueue();
   const size_t before = Output().size();
   Event("1002 JOIN Dan 0010 [CHAT]");
-  EXPECT_EQ(Output().substr(before), "/ban Dan\r\n");
+  EXPECT_EQ(Output().substr(before), "");
 }
 
 TEST_F(CommandHandlerTest, NegativeLevelIsListedButNeverBanned) {
@@ -328,7 +407,7 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
     const char* command;
     std::vector<std::pair<std::string, int>> before;  // oldest first
     const char* output;
-    bool added;
+    bool added;  // and saved
   };
   const char* const kRefused = "/w Ann Insufficient privilege.\r\n";
   const std::vector<Case> kCases = {
@@ -346,11 +425,11 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
        true},
       {75, "shitadd Bob", {{"B*", 74}}, "/w Ann Bob Shitlisted.\r\n", true},
       {75, "shitadd *x", {{"M*", 60}}, "/w Ann *x Shitlisted.\r\n", true},
-      // Already listed: nothing changes, the reply and the save as ever.
+      // Already listed: nothing changes, and the reply says so.
       {75,
        "shitadd owner",
        {{"Owner", 1000}},
-       "/w Ann owner Shitlisted.\r\n",
+       "/w Ann Owner is already listed at level 1000.\r\n",
        false},
       {100, "useradd Own* 0", {{"Owner", 1000}}, kRefused, false},
       {100, "useradd A* 20", {}, kRefused, false},
@@ -364,7 +443,7 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
       {100,
        "useradd owner 5",
        {{"Owner", 1000}},
-       "/w Ann Added owner, Level 5\r\n",
+       "/w Ann Owner is already listed at level 1000.\r\n",
        false},
   };
   SetUpChannel(kNoOps);
@@ -382,8 +461,8 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
     EXPECT_EQ(Command(c.command), c.output);
     EXPECT_EQ(bot.accessList.Count(),
               static_cast<int>(before.size()) + (c.added ? 1 : 0));
-    // A refusal saves nothing; everything else saves, as before.
-    EXPECT_EQ(ListSaved(), c.output != kRefused);
+    // Only a change is saved.
+    EXPECT_EQ(ListSaved(), c.added);
   }
 }
 
@@ -459,42 +538,29 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
   }
 }
 
-TEST_F(CommandHandlerTest, ShitaddOfAListedMasterChangesNothingButSaves) {
-  SetUpChannel(kNoOps);
-  bot.AddAccess("Bob", 0, 100);
-  EXPECT_EQ(Command("shitadd BOB"), "/w Ann BOB Shitlisted.\r\n");
-  EXPECT_EQ(bot.accessList.LevelOf("Bob"), 100);
-  EXPECT_EQ(ReadFile(ListPath()),
-            SavedFile(ListPath(), {{"Ann", 100}, {"Bob", 100}}));
-  EXPECT_EQ(Command("shitadd Zed"), "/w Ann Zed Shitlisted.\r\n");
-  EXPECT_EQ(bot.accessList.LevelOf("Zed"), 0);
-  EXPECT_EQ(ReadFile(ListPath()),
-            SavedFile(ListPath(), {{"Ann", 100}, {"Bob", 100}, {"Zed", 0}}));
-}
-
-TEST_F(CommandHandlerTest, FailedSaveIsLoggedAndTheChangeKept) {
-  SetUpChannel(kNoOps);
+TEST_F(CommandHandlerTest, FailedSaveIsLoggedToldAndTheChangeKept) {
+  SetUpChannel(kNoOps, 100);
+  bot.AddAccess("Old", 0, 10);
   bot.userListPath = dir.File("missing/users.lst");
-  // shitadd saves before it replies, useradd after.
-  EXPECT_EQ(Command("shitadd Zed"), "/w Ann Zed Shitlisted.\r\n");
-  EXPECT_EQ(Command("useradd Dan 60"), "/w Ann Added Dan, Level 60\r\n");
+  const std::string told =
+      "/w Ann Could not save the user list: No such file or directory\r\n";
+  // shitadd saves before it replies, useradd and userdel after.
+  EXPECT_EQ(Command("shitadd Zed"), told + "/w Ann Zed Shitlisted.\r\n");
+  EXPECT_EQ(Command("useradd Dan 60"), "/w Ann Added Dan, Level 60\r\n" + told);
+  EXPECT_EQ(Command("userdel Old"), "/w Ann Deleted Old\r\n" + told);
   EXPECT_EQ(bot.accessList.LevelOf("Zed"), 0);
   EXPECT_EQ(bot.accessList.LevelOf("Dan"), 60);
-
-  std::vector<std::string> events;
+  EXPECT_EQ(bot.accessList.Find("Old"), nullptr);
+  int failures = 0;
   for (const std::string& message : LogMessages()) {
-    if (message.rfind("Cannot save the user list: ", 0) == 0) {
-      EXPECT_NE(message.find("missing"), std::string::npos) << message;
-      events.push_back("failed save");
-    } else if (message.find("Shitlisted.") != std::string::npos ||
-               message.find("Added Dan") != std::string::npos) {
-      events.push_back(message);
+    if (message.starts_with("Cannot save the user list: cannot create ")) {
+      EXPECT_NE(message.find("missing/users.lst.tmp: No such file"),
+                std::string::npos)
+          << message;
+      ++failures;
     }
   }
-  EXPECT_EQ(events,
-            (std::vector<std::string>{
-                "failed save", "SendNow(): /w Ann Zed Shitlisted.",
-                "SendNow(): /w Ann Added Dan, Level 60", "failed save"}));
+  EXPECT_EQ(failures, 3);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
     int32_t minimumLevel;
     int slot;  // -1: its home slot
   };
+  // help and status come after the nineteen, so that none of them moves.
   const Expected kCommands[] = {
       {"validate", 0, -1},   {"say", 75, -1},      {"kick", 75, -1},
       {"ban", 75, -1},       {"unban", 75, -1},    {"shutup", 75, -1},
@@ -58,7 +59,7 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
       {"ignore", 75, -1},    {"squelch", 75, -1},  {"unsquelch", 75, -1},
       {"designate", 75, 56}, {"useradd", 100, -1}, {"userlist", 100, -1},
       {"userdel", 100, -1},  {"shitadd", 75, -1},  {"shitlist", 100, 89},
-      {"shitdel", 75, -1},
+      {"shitdel", 75, -1},   {"help", 0, -1},      {"status", 75, -1},
   };
   CommandTable table;
   // A table that held something before is cleared first.
@@ -77,12 +78,12 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
     EXPECT_NE(table.Slot(slot).handler, nullptr);
     used.insert(slot);
   }
-  EXPECT_EQ(used.size(), 19u);
+  EXPECT_EQ(used.size(), 21u);
   int occupied = 0;
   for (int s = 0; s < CommandTable::kSlots; ++s) {
     if (table.Slot(s).handler != nullptr) ++occupied;
   }
-  EXPECT_EQ(occupied, 19);
+  EXPECT_EQ(occupied, 21);
   EXPECT_EQ(table.Lookup("stale"), -1);
 
   // The two overflowing commands were pushed out by these.
@@ -98,7 +99,7 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
   std::set<CommandHandler> distinct;
   for (const Expected& command : kCommands)
     distinct.insert(handler(command.name));
-  EXPECT_EQ(distinct.size(), 17u);
+  EXPECT_EQ(distinct.size(), 19u);
 }
 
 TEST(CommandTableTest, ProbeWrapsFromLastSlotToFirst) {

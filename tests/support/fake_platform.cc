@@ -158,7 +158,20 @@ void FakePlatform::CloseSocket(int sock) {
 
 void FakePlatform::SleepSeconds(int seconds) {
   sleeps.push_back(seconds);
+  if (signalInNextSleep) {
+    Advance(std::min(seconds, 1));
+    pendingSignals.hangUp |= signalInNextSleep->hangUp;
+    pendingSignals.stop |= signalInNextSleep->stop;
+    signalInNextSleep.reset();
+    return;
+  }
   Advance(seconds);
+}
+
+Platform::Signals FakePlatform::TakeSignals() {
+  const Signals taken = pendingSignals;
+  pendingSignals = {};
+  return taken;
 }
 
 std::tm FakePlatform::LocalTime(int64_t wallSeconds) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct Step {
   int value = 0;      // result for the two error kinds
 };
 
-inline Step Bytes(std::string bytes) { return {Step::kBytes, std::move(bytes)}; }
+inline Step Bytes(std::string bytes) {
+  return {Step::kBytes, std::move(bytes)};
+}
 // A wait that runs out: the clocks move on by the wait's length.
 inline Step Idle() { return {Step::kIdle, {}}; }
 // The server closes the connection.
@@ -31,7 +34,7 @@ inline Step WaitError(int value = -1) { return {Step::kWaitError, {}, value}; }
 
 // What the fake server of one connection does and what it was sent.
 struct FakeConnection {
-  bool accept = true;  // false: connect fails
+  bool accept = true;      // false: connect fails
   std::deque<Step> steps;  // when empty, the server closes the connection
   std::string sent;        // every byte the bot wrote
   int sock = -1;
@@ -82,6 +85,11 @@ class FakePlatform : public Platform {
   int64_t monotonic = 100000;
   int64_t wall = 0;
   int waitSeconds = 1;  // how far an Idle step moves the clocks
+  // Signals caught and not yet taken.
+  Signals pendingSignals;
+  // A signal that arrives one second into the next sleep (or at its end, if
+  // it is shorter), which then ends early, as the real sleep does.
+  std::optional<Signals> signalInNextSleep;
 
   // --- Platform ---------------------------------------------------------
   int StartSocketLibrary(uint16_t requested, uint16_t* granted) override;
@@ -96,6 +104,7 @@ class FakePlatform : public Platform {
   long Receive(int sock, char* buffer, size_t capacity) override;
   void CloseSocket(int sock) override;
   void SleepSeconds(int seconds) override;
+  Signals TakeSignals() override;
   void ReleaseFreeMemory() override { ++memoryReleases; }
   int64_t MonotonicSeconds() override { return monotonic; }
   int64_t WallSeconds() override { return wall; }

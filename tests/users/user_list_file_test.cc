@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -75,38 +76,95 @@ TEST_F(UserListFileTest, LoadReadsPatternAndLevelLines) {
       {"comments", "; bob 1\n/ bob 2\n;\n//x 3\n", {}},
       {"blank lines", "\n   \n\r\n", {}},
       {"space before ';'", " ;x 5\n", {{";x", 5}}},
-      {"tab is no separator", "bob\t100\n", {}},
-      {"tab belongs to the word", "bob\t 7\n", {{"bob\t", 7}}},
-      {"level without digits", "bob abc\n", {{"bob", 0}}},
+      {"tab between pattern and level", "bob\t100\n", {{"bob", 100}}},
+      {"tabs and spaces", "\tbob \t 7\t\n", {{"bob", 7}}},
       {"text after the level", "bob 100 extra words\n", {{"bob", 100}}},
       {"spaces around", "  bob   100   \n", {{"bob", 100}}},
-      {"signs and junk",
-       "a -5\nb +7\nc 12abc\n",
-       {{"c", 12}, {"b", 7}, {"a", -5}}},
-      {"first line of a name counts", "bob 10\nBOB 90\n", {{"bob", 10}}},
-      {"no level", "bob\n", {}},
-      {"no level, trailing blank", "bob \n", {}},
+      {"signs", "a -5\nb +7\nc 007\n", {{"c", 7}, {"b", 7}, {"a", -5}}},
+      {"byte-order mark", "\xEF\xBB\xBFOwner 100\n", {{"Owner", 100}}},
+      {"byte-order mark before a comment",
+       "\xEF\xBB\xBF; list\nbob 1\n",
+       {{"bob", 1}}},
       {"no line end", "bob 1", {{"bob", 1}}},
+      {"NUL ends the line",
+       std::string("bob 1\0 x\ncarl 2\n", 16),
+       {{"carl", 2}, {"bob", 1}}},
       {"CR LF lines", "bob 1\r\ncarl 2\r\n;c 3\r\n", {{"carl", 2}, {"bob", 1}}},
       {"CR alone ends the level", "bob 4\r", {{"bob", 4}}},
       {"later line first",
        "*lamer* 0\nbob 100\n",
        {{"bob", 100}, {"*lamer*", 0}}},
       {"127 characters", p127 + " 9\n", {{p127, 9}}},
-      // A line is read at most 254 characters at a time; the rest is a
-      // line of its own.
-      {"300 characters",
-       "bob 7" + std::string(249, ' ') + "carl 9\n",
-       {{"carl", 9}, {"bob", 7}}},
-      {"rest of a long line is a comment",
-       "bob 7" + std::string(249, ' ') + ";carl 9\n",
-       {{"bob", 7}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    std::vector<std::string> skipped;
-    EXPECT_EQ(Load(c.contents, &skipped), c.entries);
-    EXPECT_TRUE(skipped.empty());
+    std::vector<std::string> notes;
+    EXPECT_EQ(Load(c.contents, &notes), c.entries);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+  }
+}
+
+// Each line that is not loaded as it stands is described with its line
+// number; a level that is not a whole number is never read as 0, which
+// would shitlist the very user it names.
+TEST_F(UserListFileTest, LoadReportsEveryLineItSkipsOrReadsInPieces) {
+  struct Case {
+    const char* label;
+    std::string contents;
+    Entries entries;                 // newest first
+    std::vector<std::string> notes;  // after "Skipped <path> line "
+  };
+  const std::vector<Case> kCases = {
+      {"level not a number",
+       "x 1\nOwner high\n",
+       {{"x", 1}},
+       {"Skipped line 2: the level \"high\" of \"Owner\" is not a whole "
+        "number."}},
+      {"digits then letters",
+       "bob 10x\n",
+       {},
+       {"Skipped line 1: the level \"10x\" of \"bob\" is not a whole "
+        "number."}},
+      {"sign alone",
+       "bob -\n",
+       {},
+       {"Skipped line 1: the level \"-\" of \"bob\" is not a whole "
+        "number."}},
+      {"past 32 bits",
+       "bob 2147483648\nann -2147483648\n",
+       {{"ann", INT32_MIN}},
+       {"Skipped line 1: the level \"2147483648\" of \"bob\" is not a whole "
+        "number."}},
+      {"no level",
+       "\n  \nbob\n",
+       {},
+       {"Skipped line 3: \"bob\" has no level."}},
+      {"no level, trailing blank",
+       "bob \t\r\n",
+       {},
+       {"Skipped line 1: \"bob\" has no level."}},
+      {"the first line of a name counts",
+       "bob 10\nann 5\nBOB 90\n",
+       {{"ann", 5}, {"bob", 10}},
+       {"Skipped line 3: \"BOB\" is listed on line 1 already, which "
+        "counts."}},
+      {"a line in pieces",
+       "bob 7" + std::string(249, ' ') + "carl 9\n",
+       {{"carl", 9}, {"bob", 7}},
+       {"Changed line 1: longer than 254 characters; the rest is read as "
+        "line 2."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> notes;
+    EXPECT_EQ(Load(c.contents, &notes), c.entries);
+    std::vector<std::string> expected;
+    for (const std::string& note : c.notes) {
+      const size_t space = note.find(' ');
+      expected.push_back(note.substr(0, space) + " " + path +
+                         note.substr(space));
+    }
+    EXPECT_EQ(notes, expected);
   }
 }
 
@@ -117,10 +175,12 @@ TEST_F(UserListFileTest, LoadSkipsAndReportsOverlongPatterns) {
       Load("a 1\n" + p128 + " 5\nb 2\n" + p128 + "x 3\n", &skipped);
   // Cut to 127 characters the pattern would name other users.
   EXPECT_EQ(loaded, (Entries{{"b", 2}, {"a", 1}}));
-  ASSERT_EQ(skipped.size(), 2u);
-  EXPECT_NE(skipped[0].find(path), std::string::npos) << skipped[0];
-  EXPECT_NE(skipped[0].find("line 2"), std::string::npos) << skipped[0];
-  EXPECT_NE(skipped[1].find("line 4"), std::string::npos) << skipped[1];
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{
+                "Skipped " + path +
+                    " line 2: the pattern is longer than 127 characters.",
+                "Skipped " + path +
+                    " line 4: the pattern is longer than 127 characters."}));
 }
 
 TEST_F(UserListFileTest, LoadAddsToTheListWithoutClearing) {
@@ -267,21 +327,24 @@ class UserListStartupTest : public ::vex::testing::BotTest {
  protected:
   int SetupWith(const std::string& userListPath) {
     const std::string config = dir.File("Vex.cfg");
-    WriteFile(config, "userlist=" + userListPath + "\r\n");
+    WriteFile(config, "username=Robo\r\npassword=pw\r\nuserlist=" +
+                          userListPath + "\r\n");
     return bot.Setup(config.c_str());
   }
 };
 
-TEST_F(UserListStartupTest, SkippedPatternsAreLogged) {
+TEST_F(UserListStartupTest, SkippedLinesAreLogged) {
   const std::string path = dir.File("start.lst");
-  WriteFile(path, std::string(128, 'p') + " 0\r\nbob 100\r\n");
+  WriteFile(path, std::string(128, 'p') + " 0\r\nbob 100\r\nOwner high\r\n");
   ASSERT_EQ(SetupWith(path), 1) << bot.setupError;
   EXPECT_EQ(EntriesOf(bot.accessList), (Entries{{"bob", 100}}));
-  const std::vector<std::string> log = LogMessages();
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0], path +
-                        " line 1: pattern longer than 127 characters "
-                        "skipped.");
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{
+                "Skipped " + path +
+                    " line 1: the pattern is longer than 127 characters.",
+                "Skipped " + path +
+                    " line 3: the level \"high\" of \"Owner\" is not a whole "
+                    "number."}));
 }
 
 TEST_F(UserListStartupTest, UnreadableUserListStopsStartUp) {

@@ -1,0 +1,28 @@
+#include "core/chat_bot.h"
+#include "core/chat_client.h"
+
+namespace vex {
+
+bool ChatClient::ServiceSignals() {
+  const Platform::Signals caught = platform.TakeSignals();
+  if (caught.hangUp) OnHangUp();
+  if (caught.stop && !stopRequested) {
+    // The access list is saved at every change and the log flushed at
+    // every line: nothing is left to write but this.
+    Log("Stopping");
+    stopRequested = true;
+  }
+  return stopRequested;
+}
+
+void ChatClient::OnHangUp() {
+  if (ReopenLog()) Log("Reopened the log.");
+}
+
+void ChatBot::OnHangUp() {
+  ChatClient::OnHangUp();
+  // Validations live in the seen list, which this leaves alone.
+  ReloadUserList();
+}
+
+}  // namespace vex

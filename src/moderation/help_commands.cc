@@ -1,0 +1,159 @@
+#include "moderation/help_commands.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/chat_bot.h"
+#include "core/format.h"
+#include "core/text.h"
+#include "core/version.h"
+
+namespace vex {
+
+namespace {
+
+struct CommandHelp {
+  const char* name;
+  const char* usage;
+  const char* purpose;
+};
+
+// In the order the commands are registered, which is the order help lists
+// them in.
+constexpr CommandHelp kCommandHelp[] = {
+    {"validate", "validate <password>",
+     "proves you know the access password; your level counts from then on"},
+    {"say", "say <text>",
+     "the bot says the text; a text that begins with / is a server command "
+     "and needs level 100"},
+    {"kick", "kick <name>",
+     "kicks a user below your level out of the channel; needs operator "
+     "rights"},
+    {"ban", "ban <name>",
+     "bans a user below your level; needs operator rights"},
+    {"unban", "unban <name>", "lifts a ban; needs operator rights"},
+    {"shutup", "shutup", "stops the small talk"},
+    {"chatter", "chatter", "resumes the small talk"},
+    {"where", "where", "names the channel the bot is in"},
+    {"join", "join <channel>",
+     "moves the bot to the channel and makes it home until a restart"},
+    {"ignore", "ignore <name>",
+     "has the server ignore a user below your level"},
+    {"squelch", "squelch <name>", "the same as ignore"},
+    {"unsquelch", "unsquelch <name>", "undoes ignore"},
+    {"designate", "designate <name>",
+     "names the heir to the bot's operator rights; needs operator rights"},
+    {"useradd", "useradd <name> <level>",
+     "adds a name pattern at a level; to change a listed name's level, "
+     "userdel it first"},
+    {"userlist", "userlist", "lists the entries up to level 100"},
+    {"userdel", "userdel <name>", "removes an entry below your level"},
+    {"shitadd", "shitadd <name>",
+     "adds a name pattern at level 0: banned on sight"},
+    {"shitlist", "shitlist", "lists the entries of level 0 and below"},
+    {"shitdel", "shitdel <name>", "removes an entry below your level"},
+    {"help", "help [command]",
+     "lists your commands, or tells what one of them does"},
+    {"status", "status",
+     "the bot's version, uptime, channel and the number of users seen"},
+};
+
+// The longest line the bot sends, its line end included.
+constexpr size_t kLongestLine = kMaxTextLength;
+
+const CommandHelp* HelpFor(std::string_view command) {
+  for (const CommandHelp& help : kCommandHelp) {
+    if (EqualFoldingAscii(command, help.name)) return &help;
+  }
+  return nullptr;
+}
+
+// Whispers `head`, the words and `tail` in as few lines as fit.
+void WhisperWrapped(ChatBot& bot, const std::string& speaker,
+                    const std::string& head,
+                    const std::vector<std::string>& words,
+                    const std::string& tail) {
+  const std::string prefix = "/w " + speaker + " ";
+  std::string line = prefix + head;
+  auto add = [&](const std::string& piece) {
+    if (line.size() + 1 + piece.size() + 2 > kLongestLine &&
+        line.size() > prefix.size()) {
+      bot.Send("%s\r\n", line.c_str());
+      line = prefix + piece;
+    } else {
+      if (line.size() > prefix.size()) line += ' ';
+      line += piece;
+    }
+  };
+  for (const std::string& word : words) add(word);
+  add(tail);
+  bot.Send("%s\r\n", line.c_str());
+}
+
+std::string Uptime(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  return Format("%lldd %02lld:%02lld:%02lld",
+                static_cast<long long>(seconds / 86400),
+                static_cast<long long>(seconds / 3600 % 24),
+                static_cast<long long>(seconds / 60 % 60),
+                static_cast<long long>(seconds % 60));
+}
+
+}  // namespace
+
+std::string_view CommandUsage(std::string_view command) {
+  const CommandHelp* help = HelpFor(command);
+  return help != nullptr ? help->usage : "";
+}
+
+int ReplyUsage(ChatBot& bot, const std::string& speaker,
+               std::string_view command) {
+  const std::string usage(CommandUsage(command));
+  bot.Send("/w %s Usage: %s\r\n", speaker.c_str(), usage.c_str());
+  return 1;
+}
+
+int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  std::string topic;
+  FirstWord(arguments, &topic, kMaxNameLength + 1);
+  const int32_t level = bot.WhisperLevel(speaker);
+  if (topic.empty()) {
+    std::vector<std::string> open;
+    for (const CommandHelp& help : kCommandHelp) {
+      const int slot = bot.commands.Lookup(help.name);
+      if (slot >= 0 && bot.commands.Slot(slot).minimumLevel <= level) {
+        open.emplace_back(help.name);
+      }
+    }
+    const std::string head =
+        bot.seenList.IsValidated(speaker)
+            ? Format("Your commands at level %d:", level)
+            : std::string("Your commands until you validate:");
+    WhisperWrapped(bot, speaker, head, open,
+                   "- \"help <command>\" tells more.");
+    return 1;
+  }
+  const CommandHelp* help = HelpFor(topic);
+  const int slot = help != nullptr ? bot.commands.Lookup(help->name) : -1;
+  if (slot < 0) {
+    bot.Send("/w %s There is no command %s; whisper help for yours.\r\n",
+             speaker.c_str(), topic.c_str());
+    return 1;
+  }
+  bot.Send("/w %s %s (level %d): %s.\r\n", speaker.c_str(), help->usage,
+           bot.commands.Slot(slot).minimumLevel, help->purpose);
+  return 1;
+}
+
+int Status(ChatBot& bot, const std::string& speaker, const char*) {
+  const int64_t up = bot.platform.MonotonicSeconds() - bot.startedAt;
+  const std::string where = bot.channel.empty() ? std::string("in no channel")
+                                                : "in channel " + bot.channel;
+  bot.Send("/w %s Vex %s, up %s, %s, %d users seen.\r\n", speaker.c_str(),
+           VersionText(), Uptime(up).c_str(), where.c_str(),
+           bot.seenList.Count());
+  return 1;
+}
+
+}  // namespace vex

@@ -1,0 +1,29 @@
+#ifndef VEX_MODERATION_HELP_COMMANDS_H_
+#define VEX_MODERATION_HELP_COMMANDS_H_
+
+#include <string>
+#include <string_view>
+
+#include "moderation/command_table.h"
+
+namespace vex {
+
+class ChatBot;
+
+// How a command is given ("useradd <name> <level>"); empty for a word that
+// names no command.
+std::string_view CommandUsage(std::string_view command);
+
+// Whispers `speaker` how the command is given: "Usage: useradd <name>
+// <level>". Returns 1, as a handler does.
+int ReplyUsage(ChatBot& bot, const std::string& speaker,
+               std::string_view command);
+
+// help: the commands open at the speaker's level, or what one of them does.
+int Help(ChatBot& bot, const std::string& speaker, const char* arguments);
+// status: the version, the uptime, the channel and the users seen.
+int Status(ChatBot& bot, const std::string& speaker, const char* arguments);
+
+}  // namespace vex
+
+#endif  // VEX_MODERATION_HELP_COMMANDS_H_
