@@ -1,19 +1,31 @@
 #include "core/line_pieces.h"
 
+#include <algorithm>
+
 namespace vex {
 
 bool ReadLinePiece(std::FILE* file, size_t longest, std::string* piece,
                    bool* cut) {
-  piece->clear();
   *cut = false;
+  // The bytes go to a buffer here and into the piece at once; nothing else
+  // reads the file meanwhile, so no lock is taken for every byte either.
+  char buffer[256];
+  piece->clear();
   int c = 0;
-  while (piece->size() < longest && (c = std::getc(file)) != EOF) {
-    piece->push_back(static_cast<char>(c));
-    if (c == '\n') return true;
+  while (piece->size() < longest) {
+    const size_t room = std::min(sizeof buffer, longest - piece->size());
+    size_t length = 0;
+    while (length < room && (c = getc_unlocked(file)) != EOF) {
+      buffer[length++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    piece->append(buffer, length);
+    if (c == '\n' || c == EOF) break;
   }
+  if (c == '\n') return true;
   if (piece->empty()) return false;
   if (piece->size() == longest) {
-    const int next = std::getc(file);
+    const int next = getc_unlocked(file);
     if (next != EOF) {
       std::ungetc(next, file);
       *cut = true;

@@ -53,12 +53,15 @@ bool IsSeparator(char c) {
 }
 
 // The next word of a line.
-bool NextWord(const char*& cursor, std::string* word) {
+// A word's length for "%.*s".
+int Length(std::string_view word) { return static_cast<int>(word.size()); }
+
+bool NextWord(const char*& cursor, std::string_view* word) {
   while (*cursor != '\0' && IsSeparator(*cursor)) ++cursor;
   if (*cursor == '\0') return false;
   const char* start = cursor;
   while (*cursor != '\0' && !IsSeparator(*cursor)) ++cursor;
-  word->assign(start, static_cast<size_t>(cursor - start));
+  *word = std::string_view(start, static_cast<size_t>(cursor - start));
   return true;
 }
 
@@ -122,8 +125,19 @@ int LoadUserList(UserList& list, const std::string& path,
   auto note = [&](std::string message) {
     if (notes) notes->push_back(std::move(message));
   };
-  // The line that gave each pattern of this file, by its folded name.
-  std::unordered_map<std::string, int> lineOf;
+  // The line that gave each pattern of this file, kept in a list; made
+  // into a map only once a pattern comes again, which most files never do.
+  std::vector<std::pair<const UserEntry*, int>> lines;
+  std::unordered_map<const UserEntry*, int> lineOf;
+  auto firstLineOf = [&](const UserEntry* entry) {
+    if (lineOf.size() < lines.size()) {
+      for (size_t i = lineOf.size(); i < lines.size(); ++i) {
+        lineOf.emplace(lines[i]);
+      }
+    }
+    const auto found = lineOf.find(entry);
+    return found == lineOf.end() ? 0 : found->second;
+  };
   // Lines are read in pieces of at most 254 characters; the rest of a
   // longer line is read as a line of its own.
   constexpr size_t kLongestPiece = 254;
@@ -145,21 +159,23 @@ int LoadUserList(UserList& list, const std::string& path,
     }
     if (line[0] == ';' || line[0] == '/') continue;
     const char* cursor = line;
-    std::string pattern;
-    std::string levelWord;
+    // Views into the piece read; a word holds no NUL.
+    std::string_view pattern;
+    std::string_view levelWord;
     if (!NextWord(cursor, &pattern)) continue;
     if (!NextWord(cursor, &levelWord)) {
-      note(Format("Skipped %s line %d: \"%s\" has no level.", path.c_str(),
-                  number, pattern.c_str()));
+      note(Format("Skipped %s line %d: \"%.*s\" has no level.", path.c_str(),
+                  number, Length(pattern), pattern.data()));
       continue;
     }
     int32_t level = 0;
     // Read as 0, a mistyped level would shitlist the very user it names.
     if (!ParseWholeNumber(levelWord, &level)) {
       note(
-          Format("Skipped %s line %d: the level \"%s\" of \"%s\" is not a "
-                 "whole number.",
-                 path.c_str(), number, levelWord.c_str(), pattern.c_str()));
+          Format("Skipped %s line %d: the level \"%.*s\" of \"%.*s\" is not "
+                 "a whole number.",
+                 path.c_str(), number, Length(levelWord), levelWord.data(),
+                 Length(pattern), pattern.data()));
       continue;
     }
     if (pattern.size() > kMaxNameLength) {
@@ -170,23 +186,24 @@ int LoadUserList(UserList& list, const std::string& path,
                  path.c_str(), number, kMaxNameLength));
       continue;
     }
-    std::string folded = pattern;
-    for (char& c : folded) c = FoldAscii(c);
-    if (list.Find(pattern) != nullptr) {
-      const auto first = lineOf.find(folded);
-      if (first != lineOf.end()) {
-        note(
-            Format("Skipped %s line %d: \"%s\" is listed on line %d "
-                   "already, which counts.",
-                   path.c_str(), number, pattern.c_str(), first->second));
+    // Looked up, then added: hashed once.
+    const UserList::HashedName hashed(pattern);
+    if (const UserEntry* listed = list.Find(pattern)) {
+      if (const int first = firstLineOf(listed)) {
+        note(Format(
+            "Skipped %s line %d: \"%.*s\" is listed on line %d "
+            "already, which counts.",
+            path.c_str(), number, Length(pattern), pattern.data(), first));
       } else {
-        note(Format("Skipped %s line %d: \"%s\" is listed already.",
-                    path.c_str(), number, pattern.c_str()));
+        note(Format("Skipped %s line %d: \"%.*s\" is listed already.",
+                    path.c_str(), number, Length(pattern), pattern.data()));
       }
       continue;
     }
-    list.Add(pattern, 0, level);
-    lineOf.emplace(std::move(folded), number);
+    // A new entry goes to the head of the list.
+    if (list.Add(pattern, 0, level)) {
+      lines.emplace_back(&list.Entries().front(), number);
+    }
   }
   // A file that opens but cannot be read (a directory, an I/O error) must
   // not pass for a short list.
