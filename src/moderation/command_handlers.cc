@@ -203,11 +203,9 @@ bool CoversUserAtOrAbove(ChatBot& bot, const std::string& pattern,
   return false;
 }
 
-// Whether the speaker may add `name` at `level`. A name already listed
-// changes nothing, so it is always allowed (and answered as usual).
+// Whether the speaker may add the new entry `name` at `level`.
 bool MayAdd(ChatBot& bot, const std::string& speaker, const std::string& name,
             int32_t level) {
-  if (bot.accessList.Find(name) != nullptr) return true;
   const int32_t mine = bot.accessList.LevelOf(speaker);
   return level <= mine && !CoversUserAtOrAbove(bot, name, mine);
 }
