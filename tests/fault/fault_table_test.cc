@@ -483,6 +483,11 @@ TEST_P(FaultTableTest, BotSurvivesAndReconnects) {
   EXPECT_LE(unclearConnections, kFaultyConnections / 10);
   for (const std::vector<int>* fds : {&connectedFds, &betweenFds}) {
     if (fds->empty()) continue;
+    if (fds->front() < 0 && geteuid() != 0) {
+      // The bot is not dumpable: only root may list its descriptors.
+      std::printf("[fault table] descriptors not checked: run as root\n");
+      continue;
+    }
     EXPECT_GT(fds->front(), 0);
     EXPECT_EQ(std::count(fds->begin(), fds->end(), fds->front()),
               static_cast<long>(fds->size()))
