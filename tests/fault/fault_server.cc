@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -67,6 +68,15 @@ bool ServerConnection::ReadUntil(std::string_view text,
     }
   }
   return true;
+}
+
+void KeepAsanQuarantineSmall() {
+  constexpr char kSmall[] = "quarantine_size_mb=1";
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string value = options != nullptr ? options : "";
+  if (value.find(kSmall) != std::string::npos) return;
+  if (!value.empty()) value += ":";
+  setenv("ASAN_OPTIONS", (value + kSmall).c_str(), 1);
 }
 
 long ResidentKb(pid_t pid) {

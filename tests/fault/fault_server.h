@@ -18,6 +18,11 @@ namespace vex::fault {
 
 using e2e::Clock;
 
+// ASan keeps up to 256 MB of freed memory in quarantine on purpose; with a
+// small one a memory check sees leaks, not the quarantine. Bots started
+// afterwards inherit this; a bot built without ASan ignores it.
+void KeepAsanQuarantineSmall();
+
 // The resident size of a process in kB, from /proc; -1 when unknown.
 long ResidentKb(pid_t pid);
 

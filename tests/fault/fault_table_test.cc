@@ -199,13 +199,7 @@ std::string RandomBytes(size_t count, unsigned seed) {
 class FaultTableTest : public ::testing::TestWithParam<FaultRow> {
  protected:
   void SetUp() override {
-    // ASan keeps up to 256 MB of freed memory in quarantine on purpose;
-    // with a small one the memory check sees leaks, not the quarantine. The
-    // bot started below inherits this; a bot built without ASan ignores it.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    std::string value = options != nullptr ? options : "";
-    if (!value.empty()) value += ":";
-    setenv("ASAN_OPTIONS", (value + "quarantine_size_mb=1").c_str(), 1);
+    KeepAsanQuarantineSmall();
 
     bot.WriteFile(
         "Vex.cfg",

@@ -42,6 +42,7 @@ class FloodTest : public ::testing::Test {
   // (flags 0: the bot holds no operator rights).
   void Start(const char* address, const std::string& others,
              const std::string& extraConfig = "") {
+    KeepAsanQuarantineSmall();
     server_ = std::make_unique<FaultServer>(address);
     ASSERT_TRUE(server_->listening()) << server_->error();
     bot.WriteFile("Vex.cfg", BasicConfig(address, "accesspassword = letmein\n" +
