@@ -29,6 +29,15 @@ using e2e::Printable;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// A bot built with AddressSanitizer (as these tests then are) keeps what
+// its allocator took, its quarantine and its shadow memory, and gives
+// nothing back to the system: a few MB more, for good.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kSanitizerKb = 6 * 1024;
+#else
+constexpr long kSanitizerKb = 0;
+#endif
+
 // What the resident size did during a flood.
 struct Memory {
   long before = -1;
@@ -93,8 +102,9 @@ class FloodTest : public ::testing::Test {
 
   void ExpectBounded(long boundKb) {
     ASSERT_GT(memory.before, 0);
-    EXPECT_LE(memory.peak, memory.before + boundKb);
-    EXPECT_LE(memory.after, memory.before + 1024);
+    EXPECT_LE(memory.peak, memory.before + boundKb + kSanitizerKb);
+    // Back near the start: within 1 MB.
+    EXPECT_LE(memory.after, memory.before + 1024 + kSanitizerKb);
     ASSERT_FALSE(bot.WaitForExit(milliseconds(0)).has_value());
   }
 
