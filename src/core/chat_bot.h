@@ -205,6 +205,9 @@ class ChatBot : public ChatClient {
   // The server answered the pending join with a refusal or another
   // channel: the home channel stays, and the requester hears so.
   void JoinRefused();
+  // The idle tick's work when something waits: counts of log lines left
+  // out, own bans to check, requests and a join waiting for an answer.
+  void FollowUp(int64_t now);
   // An error line of the server: to the user whose command it answers.
   void RelayRefusal(const std::string& text);
 

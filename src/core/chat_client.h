@@ -70,7 +70,11 @@ class ChatClient {
   int Send(const char* format, ...) __attribute__((format(printf, 2, 3)));
   int Reply(int whispered, const std::string& speaker, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
-  void FlushQueue();
+  // Sends what the queue holds as far as pacing allows; most turns find it
+  // empty, which costs no call.
+  void FlushQueue() {
+    if (outputQueue.Count() != 0) DrainQueue();
+  }
   // Called whenever a line has gone out on the socket, with its id.
   virtual void OnLineSent(uint64_t id);
   // Called when a new connection has been made, before the login.
@@ -206,6 +210,8 @@ class ChatClient {
   int homeTries = 0;
 
  private:
+  // FlushQueue's work once the queue holds something.
+  void DrainQueue();
   // Sends the line now or queues it; `loggable` limits its log entry, and
   // only a `counted` line weighs on the server's quota (the login does
   // not). Returns the line's id, or 0 when it was dropped.

@@ -19,6 +19,8 @@ class LogBudget {
   // The count of lines refused in a period that is over by `now`, which is
   // then forgotten; 0 while that period runs or when nothing was refused.
   long long TakeRefused(int64_t now);
+  // Whether some line was refused and not yet taken.
+  bool HasRefused() const { return refused_ != 0; }
 
  private:
   int lines_;

@@ -173,8 +173,7 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
   return 0;
 }
 
-void ChatClient::FlushQueue() {
-  if (outputQueue.Count() == 0) return;
+void ChatClient::DrainQueue() {
   while (outputQueue.Count() > 0 &&
          MayLeave(outputQueue.HeadWeight(),
                   static_cast<int>(outputQueue.HeadLength()))) {

@@ -70,13 +70,20 @@ void ChatBot::OnConnected() {
 
 void ChatBot::OnIdle() {
   ChatClient::OnIdle();
-  FlushCommandLog();
-  const int64_t now = platform.MonotonicSeconds();
-  std::vector<std::string> notes;
-  validationGuard.Flush(now, &notes);
-  for (const std::string& note : notes) Log("%s", note.c_str());
-  // Most turns of the receive loop find nothing else waiting for an answer.
-  if (ownBans.empty() && requests.empty() && !pendingJoin) return;
+  // Most turns of the receive loop find nothing to count, log or wait for.
+  if (commandLog.HasRefused()) FlushCommandLog();
+  if (validationGuard.HasOpenMinute() || !ownBans.empty() ||
+      !requests.empty() || pendingJoin) {
+    FollowUp(platform.MonotonicSeconds());
+  }
+}
+
+void ChatBot::FollowUp(int64_t now) {
+  if (validationGuard.HasOpenMinute()) {
+    std::vector<std::string> notes;
+    validationGuard.Flush(now, &notes);
+    for (const std::string& note : notes) Log("%s", note.c_str());
+  }
   std::vector<std::string> untaken;
   std::erase_if(ownBans, [&](const OwnBan& ban) {
     if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;

@@ -10,8 +10,6 @@ namespace vex {
 
 namespace {
 
-constexpr int64_t kNever = std::numeric_limits<int64_t>::min();
-
 constexpr int kFailuresToLockOut = 3;
 constexpr int64_t kFailureWindow = 60;
 constexpr int64_t kFirstLockOut = 10 * 60;
@@ -24,7 +22,7 @@ constexpr int64_t kLogMinute = 60;
 constexpr int kLinesPerMinute = 3;
 
 bool Within(int64_t then, int64_t now, int64_t seconds) {
-  return then != kNever && now - then < seconds;
+  return then != std::numeric_limits<int64_t>::min() && now - then < seconds;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <string>
@@ -46,11 +47,18 @@ class ValidationGuard {
   // The count of lines left out in a minute that is over, without waiting
   // for the next request (for an idle tick of the caller).
   void Flush(int64_t now, std::vector<std::string>* log);
+  // Whether Flush may have something to do: a minute of logging is open.
+  bool HasOpenMinute() const {
+    return refusals_.minuteStart != kNever ||
+           lockOutLines_.minuteStart != kNever;
+  }
 
   // Names with a record (failures or a lock-out).
   size_t NameCount() const { return records_.size(); }
 
  private:
+  static constexpr int64_t kNever = std::numeric_limits<int64_t>::min();
+
   struct NameRecord {
     const std::string* key = nullptr;
     // The latest failures that no lock-out has counted yet, latest first;

@@ -132,13 +132,10 @@ UserList::HashedName::HashedName(std::string_view name) {
   kept_.data = name.data();
   kept_.size = name.size();
   kept_.hashed = false;
-  kept_.list = nullptr;
+  for (Kept::Lookup& lookup : kept_.lookups) lookup.list = nullptr;
 }
 
-UserList::HashedName::~HashedName() {
-  kept_.data = nullptr;
-  kept_.list = nullptr;
-}
+UserList::HashedName::~HashedName() { kept_.data = nullptr; }
 
 UserList::SeenOrder::SeenOrder(SeenOrder&& other) noexcept
     : newest(std::exchange(other.newest, nullptr)),
@@ -362,16 +359,23 @@ UserEntry* UserList::Find(std::string_view name) {
   HashedName::Kept& kept = HashedName::kept_;
   const bool isKept = name.data() == kept.data && name.size() == kept.size &&
                       name.data() != nullptr;
-  if (isKept && kept.list == this && kept.version == version_.value) {
-    return kept.entry;
+  HashedName::Kept::Lookup* lookup = nullptr;
+  if (isKept) {
+    for (HashedName::Kept::Lookup& candidate : kept.lookups) {
+      if (candidate.list == this) {
+        if (candidate.version == version_.value) return candidate.entry;
+        lookup = &candidate;
+        break;
+      }
+    }
+    if (lookup == nullptr) {
+      lookup = &kept.lookups[kept.nextLookup];
+      kept.nextLookup = (kept.nextLookup + 1) % HashedName::Kept::kLookups;
+    }
   }
   const Slot& slot = slots_[SlotFor(name, NameHash(name))];
   UserEntry* const entry = slot.hash == 0 ? nullptr : &*slot.position;
-  if (isKept) {
-    kept.list = this;
-    kept.version = version_.value;
-    kept.entry = entry;
-  }
+  if (lookup != nullptr) *lookup = {this, version_.value, entry};
   return entry;
 }
 

@@ -58,11 +58,17 @@ class UserList {
       size_t size = 0;
       bool hashed = false;
       uint64_t hash = 0;
-      // The last lookup of the name: in which list, at which version of
-      // it, and what it found (null: not listed).
-      const UserList* list = nullptr;
-      uint64_t version = 0;
-      UserEntry* entry = nullptr;
+      // The last lookups of the name, one per list (an event's handlers
+      // ask a few lists in turn): at which version of the list, and what
+      // it found (null: not listed).
+      struct Lookup {
+        const UserList* list = nullptr;
+        uint64_t version = 0;
+        UserEntry* entry = nullptr;
+      };
+      static constexpr size_t kLookups = 4;
+      Lookup lookups[kLookups];
+      size_t nextLookup = 0;
     };
     static thread_local Kept kept_;
   };
