@@ -92,7 +92,7 @@ int ChatClient::Logon() {
       Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(), password.c_str());
   // The log entry ends after the user name: the password never reaches it.
   // The server counts no login against its flood limit.
-  loginLineId = QueueOrSend(std::move(line), 2 + userName.size(), false);
+  loginLineId = QueueOrSend(line, 2 + userName.size(), false);
   loginSentAt = SentAtOf(loginLineId);
   return 1;
 }

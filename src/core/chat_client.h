@@ -212,10 +212,14 @@ class ChatClient {
  private:
   // FlushQueue's work once the queue holds something.
   void DrainQueue();
+  // Send and Reply build their lines here, so that its room serves every
+  // line and a reply costs no allocation.
+  std::string outgoing_;
   // Sends the line now or queues it; `loggable` limits its log entry, and
   // only a `counted` line weighs on the server's quota (the login does
-  // not). Returns the line's id, or 0 when it was dropped.
-  uint64_t QueueOrSend(std::string line, size_t loggable = std::string::npos,
+  // not). A line cut to fit the quota is cut in place. Returns the line's
+  // id, or 0 when it was dropped.
+  uint64_t QueueOrSend(std::string& line, size_t loggable = std::string::npos,
                        bool counted = true);
   bool MayLeave(int weight, int length);
   void Transmit(const std::string& line, size_t loggable, int weight,
@@ -250,7 +254,7 @@ bool SameChannel(std::string_view a, std::string_view b);
 
 // Cuts a formatted line to the longest outgoing line, keeping the line end
 // that its format ends in.
-std::string CapOutgoingLine(std::string line, const char* format);
+void CapOutgoingLine(std::string& line, const char* format);
 
 }  // namespace vex
 

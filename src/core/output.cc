@@ -27,6 +27,11 @@ bool EndsWith(const char* text, const char* suffix) {
 // just spoken to the bot, so the server's errors are for the others.
 bool IsServerCommand(std::string_view line) {
   if (line.empty() || line[0] != '/') return false;
+  // Nearly every line the bot sends is a "/w " reply.
+  if (line.size() >= 3 && (line[1] == 'w' || line[1] == 'W') &&
+      line[2] == ' ') {
+    return false;
+  }
   for (std::string_view whisper : {"/w ", "/whisper ", "/msg ", "/m "}) {
     if (line.size() >= whisper.size() &&
         EqualFoldingAscii(line.substr(0, whisper.size()), whisper)) {
@@ -38,14 +43,13 @@ bool IsServerCommand(std::string_view line) {
 
 }  // namespace
 
-std::string CapOutgoingLine(std::string line, const char* format) {
-  if (line.size() <= kMaxTextLength) return line;
+void CapOutgoingLine(std::string& line, const char* format) {
+  if (line.size() <= kMaxTextLength) return;
   const char* ending = EndsWith(format, "\r\n") ? "\r\n"
                        : EndsWith(format, "\n") ? "\n"
                                                 : "";
   line.resize(kMaxTextLength - std::strlen(ending));
   line += ending;
-  return line;
 }
 
 int ChatClient::MayTransmit(int length) {
@@ -85,7 +89,7 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
   NoteLineSent(id);
 }
 
-uint64_t ChatClient::QueueOrSend(std::string line, size_t loggable,
+uint64_t ChatClient::QueueOrSend(std::string& line, size_t loggable,
                                  bool counted) {
   int weight = 0;
   if (counted && quota.enabled()) {
@@ -111,7 +115,7 @@ uint64_t ChatClient::QueueOrSend(std::string line, size_t loggable,
     return lastLineId;
   }
   const uint64_t id = ++lineIds_;
-  if (!outputQueue.Append(std::move(line), loggable, weight, id)) {
+  if (!outputQueue.Append(line, loggable, weight, id)) {
     ++droppedLines_;
     lastLineId = 0;
     return 0;
@@ -131,9 +135,12 @@ void ChatClient::ReportDroppedLines() {
 int ChatClient::Send(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  std::string line = FormatV(format, arguments);
+  std::string& line = outgoing_;
+  line.clear();
+  AppendFormatV(line, format, arguments);
   va_end(arguments);
-  QueueOrSend(CapOutgoingLine(std::move(line), format));
+  CapOutgoingLine(line, format);
+  QueueOrSend(line);
   return 0;
 }
 
@@ -160,7 +167,7 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
   }
   va_list arguments;
   va_start(arguments, format);
-  std::string line;
+  std::string& line = outgoing_;
   if (used > 0 &&
       AppendPlainStrings(buffer, sizeof buffer, &used, format, arguments)) {
     line.assign(buffer, used);
@@ -169,7 +176,8 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
     AppendFormatV(line, format, arguments);
   }
   va_end(arguments);
-  QueueOrSend(CapOutgoingLine(std::move(line), format));
+  CapOutgoingLine(line, format);
+  QueueOrSend(line);
   return 0;
 }
 
