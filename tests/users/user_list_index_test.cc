@@ -295,5 +295,34 @@ TEST(UserListIndexTest, AKeptLookupEndsWhenTheListChanges) {
   EXPECT_EQ(Found(list, name), "");
 }
 
+// Lookups are kept for a few lists at once; with more lists than that, and
+// lists that change between two lookups of the same name, every lookup must
+// still find what a lookup without a hashed name finds.
+TEST(UserListIndexTest, KeptLookupsOfManyListsFollowEachList) {
+  FakePlatform clock;
+  std::vector<UserList> lists(6, UserList(clock));
+  const std::string name = "Eve";
+  const UserList::HashedName hashed(name);
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const bool listed = (i + round) % 2 == 0;
+      if (listed) {
+        lists[i].Add(name, 0, 50);
+      } else {
+        lists[i].Remove(name);
+      }
+      // Every other list, looked up in between, must not lend its answer.
+      for (size_t j = 0; j < lists.size(); ++j) {
+        // Lists up to i were changed in this round, the others in the last.
+        const int changedIn = j <= i ? round : round - 1;
+        const bool expected =
+            changedIn >= 0 && (j + static_cast<size_t>(changedIn)) % 2 == 0;
+        EXPECT_EQ(Found(lists[j], name), expected ? "Eve" : "")
+            << "round " << round << ", list " << j << " after changing " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vex
