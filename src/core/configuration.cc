@@ -27,9 +27,6 @@ struct FileCloser {
 bool IsKeyDelimiter(char c) { return c == '=' || c == '\r' || c == '\n'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The first bytes of a file that an editor saved as UTF-8 "with signature".
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // The settings that take the first word of their value.
 constexpr const char* kWordKeys[] = {"username", "password",       "server",
                                      "userlist", "accesspassword", "opflags",
@@ -178,18 +175,8 @@ int ChatBot::LoadConfig(const char* path) {
   while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
     ++number;
     // The reading stops at a NUL byte, as it always has.
-    const char* line = piece.c_str();
-    // An editor's UTF-8 signature is invisible to the owner: without this
-    // the first key would never be recognised.
-    if (number == 1 && std::string_view(line).starts_with(kByteOrderMark)) {
-      line += kByteOrderMark.size();
-    }
-    if (cut) {
-      NoteConfigLine(Format(
-          "Changed %s line %d: longer than %zu characters; the rest is read "
-          "as line %d.",
-          path, number, kLongestPiece, number + 1));
-    }
+    const char* line = PieceText(piece, number);
+    if (cut) NoteConfigLine(CutLineNote(path, number, kLongestPiece));
     if (line[0] == ';' || line[0] == '/') continue;
     if (IsBlank(line)) continue;
     std::string key;

@@ -1,6 +1,9 @@
 #include "core/line_pieces.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include "core/format.h"
 
 namespace vex {
 
@@ -32,6 +35,22 @@ bool ReadLinePiece(std::FILE* file, size_t longest, std::string* piece,
     }
   }
   return true;
+}
+
+const char* PieceText(const std::string& piece, int number) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const char* text = piece.c_str();
+  if (number == 1 && std::string_view(text).starts_with(kByteOrderMark)) {
+    text += kByteOrderMark.size();
+  }
+  return text;
+}
+
+std::string CutLineNote(const char* path, int number, size_t longest) {
+  return Format(
+      "Changed %s line %d: longer than %zu characters; the rest is read as "
+      "line %d.",
+      path, number, longest, number + 1);
 }
 
 }  // namespace vex

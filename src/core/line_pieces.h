@@ -14,6 +14,15 @@ namespace vex {
 bool ReadLinePiece(std::FILE* file, size_t longest, std::string* piece,
                    bool* cut);
 
+// Where the text of the `number`th piece of a file (counted from 1) begins:
+// past an editor's UTF-8 signature at the top of the file, which the owner
+// cannot see, and at its start anywhere else.
+const char* PieceText(const std::string& piece, int number);
+
+// The log note for line `number` of `path`, which was longer than
+// `longest` and is read on as the next line.
+std::string CutLineNote(const char* path, int number, size_t longest);
+
 }  // namespace vex
 
 #endif  // VEX_CORE_LINE_PIECES_H_

@@ -65,9 +65,6 @@ bool NextWord(const char*& cursor, std::string_view* word) {
   return true;
 }
 
-// The first bytes of a file that an editor saved as UTF-8 "with signature".
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -147,16 +144,8 @@ int LoadUserList(UserList& list, const std::string& path,
   while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
     ++number;
     // The reading stops at a NUL byte, as it always has.
-    const char* line = piece.c_str();
-    if (number == 1 && std::string_view(line).starts_with(kByteOrderMark)) {
-      line += kByteOrderMark.size();
-    }
-    if (cut) {
-      note(Format(
-          "Changed %s line %d: longer than %zu characters; the rest is read "
-          "as line %d.",
-          path.c_str(), number, kLongestPiece, number + 1));
-    }
+    const char* line = PieceText(piece, number);
+    if (cut) note(CutLineNote(path.c_str(), number, kLongestPiece));
     if (line[0] == ';' || line[0] == '/') continue;
     const char* cursor = line;
     // Views into the piece read; a word holds no NUL.
