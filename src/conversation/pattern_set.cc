@@ -28,6 +28,18 @@ constexpr std::array<uint8_t, 256> kLetterIndex = [] {
   return table;
 }();
 
+// kLetterIndex with kCapital added for A-Z, which Folded changes.
+constexpr unsigned kLetterMask = 0x1F;
+constexpr unsigned kCapital = 0x20;
+constexpr std::array<uint8_t, 256> kLetterCode = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<uint8_t>(kLetterIndex[c] |
+                                    (c >= 'A' && c <= 'Z' ? kCapital : 0));
+  }
+  return table;
+}();
+
 // How rarely a letter occurs in chat, 0 for the most common.
 int Rarity(int letter) {
   static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
@@ -98,14 +110,18 @@ void ScannedText::Read(OnPair onPair) {
   // them, but a needle may begin with one. The first byte pairs with a
   // byte that is no letter, as if one stood before it.
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text_);
-  int previous = kNotALetter;
+  int previous = kNotALetter * kLetters;
+  unsigned capitals = 0;
   for (; *t != '\0'; ++t) {
-    const int letter = kLetterIndex[*t];
-    const int pair = previous * kLetters + letter;
+    const unsigned code = kLetterCode[*t];
+    capitals |= code;
+    const int letter = static_cast<int>(code & kLetterMask);
+    const int pair = previous + letter;
     pairs_[static_cast<size_t>(pair) / 64] |= uint64_t{1} << (pair % 64);
     onPair(pair);
-    previous = letter;
+    previous = letter * kLetters;
   }
+  hasCapitals_ = (capitals & kCapital) != 0;
   length_ =
       static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text_));
 }
@@ -149,24 +165,53 @@ bool Needle::FoundIn(const ScannedText& text, const char* within) const {
   return FindText(within, needle_) != nullptr;
 }
 
-const char* ScannedText::Folded() const {
+const char* ScannedText::FoldedCopy() const {
   if (!foldedYet_) {
     foldedYet_ = true;
-    foldedText_ = text_;
-    // Most texts come folded already.
-    const char* const end = text_ + length_;
-    const char* capital = text_;
-    while (capital < end && (*capital < 'A' || *capital > 'Z')) ++capital;
-    if (capital < end) {
-      if (length_ >= kFoldedCapacity) {
-        foldedText_ = nullptr;
-      } else {
-        for (size_t i = 0; i <= length_; ++i) folded_[i] = FoldAscii(text_[i]);
-        foldedText_ = folded_;
-      }
+    if (length_ >= kFoldedCapacity) {
+      foldedText_ = nullptr;
+    } else {
+      for (size_t i = 0; i <= length_; ++i) folded_[i] = FoldAscii(text_[i]);
+      foldedText_ = folded_;
     }
   }
   return foldedText_;
+}
+
+NeedleList::NeedleList(std::vector<const char*> needles) {
+  for (const char* text : needles) {
+    const Needle& needle = needles_.emplace_back(text);
+    if (needle.pairs_.empty()) {
+      alwaysPossible_ = true;
+      continue;
+    }
+    const uint16_t pair = needle.pairs_.front();
+    const auto word = static_cast<uint16_t>(pair / 64);
+    const uint64_t bit = uint64_t{1} << (pair % 64);
+    auto at =
+        std::find_if(rarest_.begin(), rarest_.end(),
+                     [word](const auto& each) { return each.first == word; });
+    if (at == rarest_.end()) {
+      rarest_.emplace_back(word, bit);
+    } else {
+      at->second |= bit;
+    }
+  }
+}
+
+bool NeedleList::AnyFoundIn(const ScannedText& text, const char* within) const {
+  bool possible = alwaysPossible_;
+  for (const auto& [word, bits] : rarest_) {
+    if ((text.pairs_[word] & bits) != 0) {
+      possible = true;
+      break;
+    }
+  }
+  if (!possible) return false;
+  for (const Needle& needle : needles_) {
+    if (needle.FoundIn(text, within)) return true;
+  }
+  return false;
 }
 
 PatternSet::PatternSet(std::vector<const char*> patterns) {
@@ -242,9 +287,28 @@ int PatternSet::FirstMatch(const ScannedText& text, size_t begin,
   if (text.bytes() == nullptr) return -1;
   if (end > entries_.size()) end = entries_.size();
   if (begin >= end) return -1;
-  std::array<uint64_t, ScannedText::kMaskWords> made;
-  if (text.set_ != this) Candidates(text, &made);
-  const auto& candidates = text.set_ == this ? text.candidates_ : made;
+  size_t found;
+  if (text.set_ == this) {
+    // One search to the set's end answers every later question that
+    // begins no further on than the match it found.
+    if (begin < text.searchedFrom_ || begin > text.firstFound_) {
+      text.searchedFrom_ = begin;
+      text.firstFound_ =
+          FirstOf(text, text.candidates_, begin, entries_.size());
+    }
+    found = text.firstFound_;
+  } else {
+    std::array<uint64_t, ScannedText::kMaskWords> candidates;
+    Candidates(text, &candidates);
+    found = FirstOf(text, candidates, begin, end);
+  }
+  return found < end ? static_cast<int>(found) : -1;
+}
+
+size_t PatternSet::FirstOf(
+    const ScannedText& text,
+    const std::array<uint64_t, ScannedText::kMaskWords>& candidates,
+    size_t begin, size_t end) const {
   for (size_t w = begin / 64; w * 64 < end; ++w) {
     uint64_t bits = candidates[w];
     // Only the patterns from begin to end.
@@ -254,16 +318,13 @@ int PatternSet::FirstMatch(const ScannedText& text, size_t begin,
     }
     for (; bits != 0; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-      if (Matches(entries_[i], text)) return static_cast<int>(i);
+      if (Matches(entries_[i], text)) return i;
     }
   }
-  return -1;
+  return end;
 }
 
 bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {
-  for (uint16_t pair : entry.otherPairs) {
-    if (!text.HasPair(pair)) return false;
-  }
   // A text too long to fold here goes to the matcher untested.
   const char* folded = text.Folded();
   if (folded != nullptr) {
@@ -272,22 +333,50 @@ bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {
         (length == 0 || folded[length - 1] != entry.last)) {
       return false;
     }
-    if (entry.prefix.size() > length ||
-        std::memcmp(folded, entry.prefix.data(), entry.prefix.size()) != 0) {
+    // The first byte alone turns most of them away; the text's NUL is
+    // no byte of a prefix.
+    const size_t prefixLength = entry.prefix.size();
+    if (prefixLength > 0 &&
+        (folded[0] != entry.prefix[0] || prefixLength > length ||
+         std::memcmp(folded + 1, entry.prefix.data() + 1, prefixLength - 1) !=
+             0)) {
       return false;
     }
-    if (!HasStretches(entry, folded)) return false;
+  }
+  for (uint16_t pair : entry.otherPairs) {
+    if (!text.HasPair(pair)) return false;
+  }
+  if (folded != nullptr &&
+      !HasStretches(entry, folded, folded + text.length())) {
+    return false;
   }
   return WildcardMatch(entry.pattern, text.bytes()) != 0;
 }
 
-bool PatternSet::HasStretches(const Entry& entry, const char* folded) {
+bool PatternSet::HasStretches(const Entry& entry, const char* folded,
+                              const char* end) {
   // Each stretch to the right of the one before: the leftmost place for each
   // leaves the most room for the rest.
   for (const std::string& stretch : entry.stretches) {
-    const char* at = std::strstr(folded, stretch.c_str());
-    if (at == nullptr) return false;
-    folded = at + stretch.size();
+    const size_t size = stretch.size();
+    const char first = stretch[0];
+    for (;;) {
+      if (static_cast<size_t>(end - folded) < size) return false;
+      // Lines are short: a plain loop costs less than a call for them.
+      if (end - folded > 32) {
+        folded = static_cast<const char*>(
+            std::memchr(folded, first, static_cast<size_t>(end - folded)));
+        if (folded == nullptr) return false;
+        if (static_cast<size_t>(end - folded) < size) return false;
+      } else {
+        while (*folded != first) {
+          if (static_cast<size_t>(end - ++folded) < size) return false;
+        }
+      }
+      if (std::memcmp(folded + 1, stretch.data() + 1, size - 1) == 0) break;
+      ++folded;
+    }
+    folded += size;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vex {
@@ -30,16 +31,19 @@ class ScannedText {
 
   // Null when the text given was null.
   const char* bytes() const { return text_; }
+  // The set the text was read for, or null.
+  const PatternSet* set() const { return set_; }
   size_t length() const { return length_; }
   bool HasPair(int pair) const {
     return (pairs_[static_cast<size_t>(pair) / 64] >> (pair % 64)) & 1;
   }
   // The text with A-Z folded to a-z, or null when it is too long to be
   // folded here.
-  const char* Folded() const;
+  const char* Folded() const { return hasCapitals_ ? FoldedCopy() : text_; }
 
  private:
   friend class PatternSet;
+  friend class NeedleList;
 
   static constexpr size_t kFoldedCapacity = 512;
 
@@ -49,6 +53,9 @@ class ScannedText {
   void Read(OnPair onPair);
   static constexpr size_t kMaskWords = 4;
 
+  // Folded() for a text with a capital in it.
+  const char* FoldedCopy() const;
+
   const char* text_;
   size_t length_ = 0;
   std::array<uint64_t, (kLetterPairs + 63) / 64> pairs_{};
@@ -56,6 +63,13 @@ class ScannedText {
   // that the text's letter pairs leave possible.
   const PatternSet* set_ = nullptr;
   std::array<uint64_t, kMaskWords> candidates_{};
+  // What set_ last answered: no pattern from searchedFrom_ up to
+  // firstFound_ matches, and firstFound_ does unless it is the set's size.
+  // The responders ask for their groups in the set's order, so one search
+  // serves them all.
+  mutable size_t searchedFrom_ = SIZE_MAX;
+  mutable size_t firstFound_ = 0;
+  bool hasCapitals_ = false;
   mutable bool foldedYet_ = false;
   mutable const char* foldedText_ = nullptr;
   mutable char folded_[kFoldedCapacity];
@@ -76,8 +90,30 @@ class Needle {
   bool FoundIn(const ScannedText& text, const char* within) const;
 
  private:
+  friend class NeedleList;
+
   const char* needle_;
   std::vector<uint16_t> pairs_;
+};
+
+// Needles asked together whether any of them is in a text: the rarest
+// pair of each is looked for in one pass, so that a text which holds none of
+// them is passed over at once.
+class NeedleList {
+ public:
+  // The texts must outlive the list.
+  explicit NeedleList(std::vector<const char*> needles);
+
+  // Whether any needle.FoundIn(text, within).
+  bool AnyFoundIn(const ScannedText& text, const char* within) const;
+
+ private:
+  std::vector<Needle> needles_;
+  // A needle without a pair of bytes may be in any text.
+  bool alwaysPossible_ = false;
+  // The words of ScannedText's pair bits that hold a needle's rarest pair,
+  // with those pairs' bits.
+  std::vector<std::pair<uint16_t, uint64_t>> rarest_;
 };
 
 // A fixed list of wildcard patterns asked together which is the first to
@@ -140,8 +176,16 @@ class PatternSet {
                   std::array<uint64_t, ScannedText::kMaskWords>* bits) const;
   // Whether `entry`, which its rarest pair lets through, matches `text`.
   static bool Matches(const Entry& entry, const ScannedText& text);
-  // Whether the folded text holds the stretches of `entry`, in order.
-  static bool HasStretches(const Entry& entry, const char* folded);
+  // The first of the `candidates` from `begin` up to `end` (not included)
+  // that matches `text`, or `end`.
+  size_t FirstOf(
+      const ScannedText& text,
+      const std::array<uint64_t, ScannedText::kMaskWords>& candidates,
+      size_t begin, size_t end) const;
+  // Whether the folded text, which ends at `end`, holds the stretches of
+  // `entry`, in order.
+  static bool HasStretches(const Entry& entry, const char* folded,
+                           const char* end);
 
   std::vector<Entry> entries_;
   // The rarest letter pairs of the patterns, the likeliest to be missing

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversation/pattern_set.h"
@@ -102,6 +103,10 @@ constexpr size_t kFirstHowAreYou =
 constexpr Group kGreeting = {kHug.end,
                              kFirstHowAreYou + std::size(kHowAreYouPatterns)};
 
+// The set below once it is made, so that a line read for it is known as
+// such without asking for the set again.
+const PatternSet* responderPatternsMade = nullptr;
+
 const PatternSet& ResponderPatterns() {
   static const PatternSet set = [] {
     std::vector<const char*> patterns;
@@ -119,24 +124,34 @@ const PatternSet& ResponderPatterns() {
     add(kHowAreYouPatterns);
     return PatternSet(patterns);
   }();
+  responderPatternsMade = &set;
   return set;
 }
 
 int FirstOf(const Group& group, const ScannedText& text) {
-  return ResponderPatterns().FirstMatch(text, group.begin, group.end);
+  const PatternSet& set =
+      text.set() != nullptr && text.set() == responderPatternsMade
+          ? *responderPatternsMade
+          : ResponderPatterns();
+  return set.FirstMatch(text, group.begin, group.end);
+}
+
+// Whether the first name-like word of `text` is `name`, A-Z folded.
+bool BeginsWithName(const char* text, const char* name) {
+  // The first letter of that word tells most lines apart at once; a line
+  // that opens with the quote marker has the marker for its first word.
+  if (name[0] != '\0' && !(text[0] == '(' && text[1] == '>')) {
+    const char* p = text;
+    while (*p != '\0' && !IsNameCharacter(*p)) ++p;
+    if (FoldAscii(*p) != FoldAscii(name[0])) return false;
+  }
+  // The word has no NUL, so this is NamesEqual.
+  return EqualFoldingAscii(FirstNameWordView(text), std::string_view(name));
 }
 
 template <size_t N>
-std::vector<Needle> Needles(const char* const (&texts)[N]) {
-  return {std::begin(texts), std::end(texts)};
-}
-
-bool HoldsAny(const ScannedText& text, const std::vector<Needle>& needles,
-              const char* within) {
-  for (const Needle& needle : needles) {
-    if (needle.FoundIn(text, within)) return true;
-  }
-  return false;
+NeedleList Needles(const char* const (&texts)[N]) {
+  return NeedleList({std::begin(texts), std::end(texts)});
 }
 
 }  // namespace
@@ -157,10 +172,10 @@ int IsAbusive(const ScannedText& text) {
       FirstOf(kCreatedWithBack, text) >= 0) {
     return 1;
   }
-  static const std::vector<Needle> requests = Needles(kLewdRequests);
-  static const std::vector<Needle> words = Needles(kLewdWords);
-  if (HoldsAny(text, requests, text.bytes()) &&
-      HoldsAny(text, words, text.bytes())) {
+  static const NeedleList requests = Needles(kLewdRequests);
+  static const NeedleList words = Needles(kLewdWords);
+  if (requests.AnyFoundIn(text, text.bytes()) &&
+      words.AnyFoundIn(text, text.bytes())) {
     return 1;
   }
   return 0;
@@ -174,9 +189,7 @@ int IsQuestion(const char* text, const char* name) {
 int IsQuestion(const ScannedText& scanned, const char* name) {
   const char* text = scanned.bytes();
   if (text == nullptr || *text == '\0') return 0;
-  // NamesEqual of the first word and the name: the word has no NUL.
-  if (name != nullptr &&
-      EqualFoldingAscii(FirstNameWordView(text), std::string_view(name))) {
+  if (name != nullptr && BeginsWithName(text, name)) {
     text = TextAfterFirstWord(text);
     if (text == nullptr) return 0;
   }
@@ -184,8 +197,8 @@ int IsQuestion(const ScannedText& scanned, const char* name) {
     if (text[0] == prefix[0] && HasPrefix(text, prefix)) return 1;
   }
   // The letter pairs of the whole line hold those of its rest.
-  static const std::vector<Needle> words = Needles(kQuestionWords);
-  return HoldsAny(scanned, words, text) ? 1 : 0;
+  static const NeedleList words = Needles(kQuestionWords);
+  return words.AnyFoundIn(scanned, text) ? 1 : 0;
 }
 
 const char* TimeOfDayWord(Platform& platform) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,6 +25,18 @@ constexpr std::array<bool, 256> kTrimCharacters = [] {
 
 bool IsTrimCharacter(char c) {
   return kTrimCharacters[static_cast<unsigned char>(c)];
+}
+
+void FoldAsciiInPlace(std::string& text) {
+  char* p = text.data();
+  char* const end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    eight = FoldEight(eight);
+    std::memcpy(p, &eight, 8);
+  }
+  for (; p < end; ++p) *p = FoldAscii(*p);
 }
 
 }  // namespace
@@ -60,7 +73,7 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
   std::string& normalisedText = talkText_;
   normalisedText.assign(
       trimmed, ::strnlen(trimmed, std::min(end - begin, kMaxTextLength)));
-  for (char& c : normalisedText) c = FoldAscii(c);
+  FoldAsciiInPlace(normalisedText);
   RemoveOwnName(normalisedText);
   if (RespondEmpty(speaker, normalisedText, whispered)) return 1;
   const ResponderLine scanned(normalisedText.c_str());
