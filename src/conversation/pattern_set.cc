@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "conversation/text_functions.h"
 #include "conversation/wildcard_match.h"
@@ -40,16 +41,32 @@ constexpr std::array<uint8_t, 256> kLetterCode = [] {
   return table;
 }();
 
-// How rarely a letter occurs in chat, 0 for the most common.
+// How rarely a letter occurs in chat, 0 for the most common; the class of
+// the other bytes counts as the rarest.
 int Rarity(int letter) {
   static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
+  if (letter >= kNotALetter) return kNotALetter;
   return static_cast<int>(std::strchr(kByFrequency, 'a' + letter) -
                           kByFrequency);
 }
 
+// Pairs that nearly every line of chat holds, though their letters alone
+// would not say so ("you" is in most lines said to the bot).
+constexpr const char* kCommonPairs[] = {
+    "th", "he", "in", "er", "an", "re", "on", "at", "en", "nd", "es", "or",
+    "te", "is", "it", "ar", "st", "to", "ha", "ou", "yo", "me", "hi", "ea",
+    "wh", "ho", "ow", "my", "ey", "we", "ll", "ve", "ne", "se", "le", "lo"};
+
 int PairRarity(uint16_t pair) {
-  return Rarity(pair / ScannedText::kLetters) +
-         Rarity(pair % ScannedText::kLetters);
+  const int first = pair / ScannedText::kLetters;
+  const int second = pair % ScannedText::kLetters;
+  int rarity = Rarity(first) + Rarity(second);
+  for (const char* common : kCommonPairs) {
+    if (common[0] - 'a' == first && common[1] - 'a' == second) {
+      rarity -= 2 * ScannedText::kLetters;
+    }
+  }
+  return rarity;
 }
 
 // A byte that the matcher compares with one text byte, itself, case folded.
@@ -108,37 +125,44 @@ void ScannedText::Read(OnPair onPair) {
   if (text_ == nullptr) return;
   // Pairs with a byte that is no letter are noted too: no pattern asks for
   // them, but a needle may begin with one. The first byte pairs with a
-  // byte that is no letter, as if one stood before it.
+  // byte that is no letter, as if one stood before it. The bits gather in
+  // a local copy, which the text's bytes cannot alias, so that they stay
+  // out of memory until the end.
+  decltype(pairs_) pairs{};
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text_);
-  int previous = kNotALetter * kLetters;
+  unsigned previous = kNotALetter * kLetters;
   unsigned capitals = 0;
-  for (; *t != '\0'; ++t) {
-    const unsigned code = kLetterCode[*t];
+  for (unsigned c = *t; c != '\0'; c = *++t) {
+    const unsigned code = kLetterCode[c];
     capitals |= code;
-    const int letter = static_cast<int>(code & kLetterMask);
-    const int pair = previous + letter;
-    pairs_[static_cast<size_t>(pair) / 64] |= uint64_t{1} << (pair % 64);
+    const unsigned letter = code & kLetterMask;
+    const unsigned pair = previous + letter;
+    pairs[pair / 64] |= uint64_t{1} << (pair % 64);
     onPair(pair);
     previous = letter * kLetters;
   }
+  pairs_ = pairs;
   hasCapitals_ = (capitals & kCapital) != 0;
   length_ =
       static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text_));
 }
 
 ScannedText::ScannedText(const char* text) : text_(text) {
-  Read([](int) {});
+  Read([](unsigned) {});
 }
 
 ScannedText::ScannedText(const char* text, const PatternSet& set)
     : text_(text), set_(&set) {
-  candidates_ = set.always_;
-  Read([this, &set](int pair) {
-    const int16_t key = set.keyOf_[static_cast<size_t>(pair)];
+  auto candidates = set.always_;
+  const int16_t* const keyOf = set.keyOf_.data();
+  const PatternSet::Key* const keys = set.keys_.data();
+  Read([&candidates, keyOf, keys](unsigned pair) {
+    const int key = keyOf[pair];
     if (key < 0) return;
-    const auto& patterns = set.keys_[static_cast<size_t>(key)].patterns;
-    for (size_t w = 0; w < kMaskWords; ++w) candidates_[w] |= patterns[w];
+    const auto& patterns = keys[key].patterns;
+    for (size_t w = 0; w < kMaskWords; ++w) candidates[w] |= patterns[w];
   });
+  candidates_ = candidates;
 }
 
 Needle::Needle(const char* needle) : needle_(needle) {
@@ -220,6 +244,7 @@ PatternSet::PatternSet(std::vector<const char*> patterns) {
   entries_.reserve(patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
     Entry entry{patterns[i], Stretches(patterns[i]), {}, {}, '\0'};
+    entry.form = FormOf(patterns[i], &entry.blanks);
     for (const char* p = patterns[i];
          *p != '\0' && std::strchr("*?%~\\", *p) == nullptr; ++p) {
       entry.prefix += FoldAscii(*p);
@@ -282,8 +307,8 @@ int PatternSet::FirstMatch(const char* text) const {
   return FirstMatch(ScannedText(text, *this), 0, entries_.size());
 }
 
-int PatternSet::FirstMatch(const ScannedText& text, size_t begin,
-                           size_t end) const {
+int PatternSet::Search(const ScannedText& text, size_t begin,
+                       size_t end) const {
   if (text.bytes() == nullptr) return -1;
   if (end > entries_.size()) end = entries_.size();
   if (begin >= end) return -1;
@@ -346,11 +371,79 @@ bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {
   for (uint16_t pair : entry.otherPairs) {
     if (!text.HasPair(pair)) return false;
   }
-  if (folded != nullptr &&
-      !HasStretches(entry, folded, folded + text.length())) {
-    return false;
+  if (folded == nullptr) return WildcardMatch(entry.pattern, text.bytes()) != 0;
+  const char* const end = folded + text.length();
+  switch (entry.form) {
+    case Entry::Form::kStretches:
+      return HasStretches(entry, folded, end);
+    case Entry::Form::kPrefix:
+      return true;
+    case Entry::Form::kWhole: {
+      const char repeated = entry.prefix.back();
+      for (const char* p = folded + entry.prefix.size(); p < end; ++p) {
+        if (*p != repeated) return false;
+      }
+      return true;
+    }
+    case Entry::Form::kPrefixBlanks: {
+      const char* p = folded + entry.prefix.size();
+      for (size_t n = 0; n < entry.blanks; ++n) {
+        if (p[n] != ' ') return false;
+      }
+      return true;
+    }
+    case Entry::Form::kAny:
+      break;
   }
+  if (!HasStretches(entry, folded, end)) return false;
   return WildcardMatch(entry.pattern, text.bytes()) != 0;
+}
+
+PatternSet::Entry::Form PatternSet::FormOf(const char* pattern,
+                                           uint8_t* blanks) {
+  // The matcher takes a literal byte by byte, a blank in a pattern too, and
+  // an opening without wildcards that fails ends the match; once a '*' is
+  // met with nothing but '*' after it, any rest matches.
+  const std::string_view p(pattern);
+  size_t opening = 0;
+  while (opening < p.size() && IsPlainLiteral(p[opening])) ++opening;
+  if (opening > 0) {
+    if (opening == p.size()) return Entry::Form::kWhole;
+    size_t at = opening;
+    // A '~' takes every blank of the text there, and needs as many as it
+    // and the blanks right behind it.
+    if (p[at] == '~') {
+      while (at < p.size() && (p[at] == '~' || p[at] == ' ')) ++at;
+      if (at - opening > UINT8_MAX) return Entry::Form::kAny;
+    }
+    if (at == p.size() ||
+        p.find_first_not_of('*', at) != std::string_view::npos) {
+      return Entry::Form::kAny;
+    }
+    if (at == opening) return Entry::Form::kPrefix;
+    *blanks = static_cast<uint8_t>(at - opening);
+    return Entry::Form::kPrefixBlanks;
+  }
+  // Only '*' and stretches of two literal bytes or more, '*' at both ends:
+  // a '*' retries until its stretch is found, and the leftmost place found
+  // leaves the most room for the rest.
+  if (p.size() < 4 || p.front() != '*' || p.back() != '*') {
+    return Entry::Form::kAny;
+  }
+  size_t run = 0;
+  bool anyRun = false;
+  for (char c : p) {
+    if (c == '*') {
+      if (run == 1) return Entry::Form::kAny;
+      anyRun = anyRun || run > 0;
+      run = 0;
+    } else if (IsPlainLiteral(c)) {
+      ++run;
+    } else {
+      return Entry::Form::kAny;
+    }
+  }
+  return anyRun ? Entry::Form::kStretches : Entry::Form::kAny;
 }
 
 bool PatternSet::HasStretches(const Entry& entry, const char* folded,

@@ -141,7 +141,16 @@ class PatternSet {
   // The same for the patterns from `begin` up to `end` (not included) of a
   // text already read: the first of them that matches, or -1. Quickest for
   // a text read for this set.
-  int FirstMatch(const ScannedText& text, size_t begin, size_t end) const;
+  int FirstMatch(const ScannedText& text, size_t begin, size_t end) const {
+    // The responders' later questions, answered by their first search.
+    if (text.set_ == this && text.searchedFrom_ <= begin &&
+        begin <= text.firstFound_ && begin < end) {
+      return text.firstFound_ < end && text.firstFound_ < entries_.size()
+                 ? static_cast<int>(text.firstFound_)
+                 : -1;
+    }
+    return Search(text, begin, end);
+  }
 
   // The stretches of at least two characters that every text the pattern
   // matches must contain one after the other, without overlapping, A-Z
@@ -162,6 +171,19 @@ class PatternSet {
     // A letter or digit that ends the pattern, folded, else 0: the text
     // ends with it, the last literal being the one that may repeat.
     char last = '\0';
+    // Forms whose every match the tests above tell without the matcher:
+    // "*ab*cd*", whose stretches in order are all it asks; "ab*", its
+    // prefix; "ab", its prefix and then only its last byte again; "ab~*",
+    // its prefix and then at least `blanks` blanks.
+    enum class Form : uint8_t {
+      kAny,
+      kStretches,
+      kPrefix,
+      kWhole,
+      kPrefixBlanks
+    };
+    Form form = Form::kAny;
+    uint8_t blanks = 0;
   };
 
   // A letter pair and the patterns whose rarest pair it is.
@@ -171,6 +193,9 @@ class PatternSet {
   };
 
   friend class ScannedText;
+  // FirstMatch of a text read, when it is no later question of the same
+  // search.
+  int Search(const ScannedText& text, size_t begin, size_t end) const;
   // The bits of the patterns that `text` may match, by its letter pairs.
   void Candidates(const ScannedText& text,
                   std::array<uint64_t, ScannedText::kMaskWords>* bits) const;
@@ -182,6 +207,8 @@ class PatternSet {
       const ScannedText& text,
       const std::array<uint64_t, ScannedText::kMaskWords>& candidates,
       size_t begin, size_t end) const;
+  // The form of `pattern`, and for kPrefixBlanks the blanks it needs.
+  static Entry::Form FormOf(const char* pattern, uint8_t* blanks);
   // Whether the folded text, which ends at `end`, holds the stretches of
   // `entry`, in order.
   static bool HasStretches(const Entry& entry, const char* folded,

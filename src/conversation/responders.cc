@@ -168,8 +168,10 @@ int IsAbusive(const ScannedText& text) {
   if (FirstOf(kAbusive, text) >= 0) return 1;
   static const Needle you("you");
   static const Needle lets("lets");
-  if ((you.FoundIn(text) || lets.FoundIn(text)) &&
-      FirstOf(kCreatedWithBack, text) >= 0) {
+  // The pattern first: the search for the list above has mostly answered
+  // it already.
+  if (FirstOf(kCreatedWithBack, text) >= 0 &&
+      (you.FoundIn(text) || lets.FoundIn(text))) {
     return 1;
   }
   static const NeedleList requests = Needles(kLewdRequests);
