@@ -131,6 +131,91 @@ TEST(PatternSetTest, FirstMatchAgreesWithTheMatcherPatternByPattern) {
   EXPECT_GT(matched, 5000);
 }
 
+// Patterns that the set answers from their prefix, their stretches or
+// their blanks alone, and patterns just outside those forms, at the edges
+// of their texts.
+TEST(PatternSetTest, PlainFormsAgreeWithTheMatcher) {
+  const char* const kPatterns[] = {
+      "hi",  "Hi",    "hi,*",   "hi~*",          "hi~ ~*",       "hi~**",
+      "hi~", "hi~*x", "a*",     "*who*are*you*", "*ab**cd*",     "*ab*c*",
+      "*ab", "ab*c",  "hey ~*", "h?*",           "*who*are*you", "**",
+      "a%*", "hi\\*", "*\\ab*", "*who*~you*"};
+  const char* const kTexts[] = {"hi",
+                                "hii",
+                                "hiiI",
+                                "hI",
+                                "hih",
+                                "hi,",
+                                "hi ",
+                                "hi  x",
+                                "hi x",
+                                "HI  ",
+                                "hi   ",
+                                "h",
+                                "",
+                                "a",
+                                "ab",
+                                "aab",
+                                "abb",
+                                "xabcd",
+                                "abcd",
+                                "ab cd",
+                                "abc",
+                                "who are you",
+                                "who  are yo",
+                                "WHO ARE YOU?",
+                                "whoareyou",
+                                "youarewho",
+                                "hey  you",
+                                "hey ",
+                                "hi*",
+                                "hi\\*",
+                                "hihi",
+                                "hi i",
+                                "xab",
+                                "you who are you"};
+  for (const char* pattern : kPatterns) {
+    const PatternSet set({pattern});
+    for (const char* text : kTexts) {
+      const int expected = WildcardMatch(pattern, text) != 0 ? 0 : -1;
+      EXPECT_EQ(set.FirstMatch(text), expected)
+          << "[" << pattern << "] [" << text << "]";
+    }
+  }
+}
+
+// A text read for a set is asked for ranges of it in any order, as the
+// responders do group after group: every answer is the first match in the
+// range, whatever was asked before.
+TEST(PatternSetTest, RangesAskedInAnyOrderGiveTheFirstMatchInEach) {
+  const std::vector<const char*> patterns = {
+      "*kiss*~me*", "hi",      "*who*are*you*", "hi~*",  "*~later",
+      "*you*",      "eat~my*", "*are*",         "bye,*", "*me*"};
+  const PatternSet set(patterns);
+  Maker maker;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = maker.Text();
+    std::vector<int> matches;
+    for (const char* pattern : patterns) {
+      matches.push_back(WildcardMatch(pattern, text.c_str()) != 0);
+    }
+    const ScannedText scanned(text.c_str(), set);
+    for (int ask = 0; ask < 8; ++ask) {
+      const size_t begin = maker.Below(patterns.size() + 1);
+      const size_t end = maker.Below(patterns.size() + 2);
+      int expected = -1;
+      for (size_t i = begin; i < end && i < patterns.size(); ++i) {
+        if (matches[i]) {
+          expected = static_cast<int>(i);
+          break;
+        }
+      }
+      ASSERT_EQ(set.FirstMatch(scanned, begin, end), expected)
+          << "[" << text << "] " << begin << " to " << end;
+    }
+  }
+}
+
 TEST(PatternSetTest, LongTextsAndNullAreAnsweredToo) {
   const PatternSet set({"*kiss*~me*", "*~later", "eat~my*"});
   const std::string far = std::string(600, 'x') + " kiss  me";
