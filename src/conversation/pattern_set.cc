@@ -42,10 +42,10 @@ constexpr std::array<uint8_t, 256> kLetterCode = [] {
 }();
 
 // How rarely a letter occurs in chat, 0 for the most common; the class of
-// the other bytes counts as the rarest.
+// the other bytes, blanks among them, is commoner than any letter.
 int Rarity(int letter) {
   static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
-  if (letter >= kNotALetter) return kNotALetter;
+  if (letter >= kNotALetter) return -ScannedText::kLetters;
   return static_cast<int>(std::strchr(kByFrequency, 'a' + letter) -
                           kByFrequency);
 }
