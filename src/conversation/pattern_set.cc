@@ -41,6 +41,33 @@ constexpr std::array<uint8_t, 256> kLetterCode = [] {
   return table;
 }();
 
+// The first place from `from` on where the `size` bytes at `bytes` stand
+// whole before `end`, or null; null for no bytes, as FindText.
+const char* FindBytes(const char* from, const char* end, const char* bytes,
+                      size_t size) {
+  if (size == 0) return nullptr;
+  const char first = bytes[0];
+  for (;;) {
+    if (static_cast<size_t>(end - from) < size) return nullptr;
+    // Lines are short: a plain loop costs less than a call for them.
+    if (end - from > 32) {
+      from = static_cast<const char*>(
+          std::memchr(from, first, static_cast<size_t>(end - from)));
+      if (from == nullptr || static_cast<size_t>(end - from) < size) {
+        return nullptr;
+      }
+    } else {
+      while (*from != first) {
+        if (static_cast<size_t>(end - ++from) < size) return nullptr;
+      }
+    }
+    size_t i = 1;
+    while (i < size && from[i] == bytes[i]) ++i;
+    if (i == size) return from;
+    ++from;
+  }
+}
+
 // How rarely a letter occurs in chat, 0 for the most common; the class of
 // the other bytes, blanks among them, is commoner than any letter.
 int Rarity(int letter) {
@@ -165,7 +192,8 @@ ScannedText::ScannedText(const char* text, const PatternSet& set)
   candidates_ = candidates;
 }
 
-Needle::Needle(const char* needle) : needle_(needle) {
+Needle::Needle(const char* needle)
+    : needle_(needle), size_(std::strlen(needle)) {
   const auto* n = reinterpret_cast<const unsigned char*>(needle);
   if (n[0] == '\0') return;
   for (; n[1] != '\0'; ++n) {
@@ -182,11 +210,9 @@ Needle::Needle(const char* needle) : needle_(needle) {
 }
 
 bool Needle::FoundIn(const ScannedText& text, const char* within) const {
-  if (within == nullptr) return false;
-  for (uint16_t pair : pairs_) {
-    if (!text.HasPair(pair)) return false;
-  }
-  return FindText(within, needle_) != nullptr;
+  if (within == nullptr || !Possible(text)) return false;
+  return FindBytes(within, text.bytes() + text.length(), needle_, size_) !=
+         nullptr;
 }
 
 const char* ScannedText::FoldedCopy() const {
@@ -224,6 +250,7 @@ NeedleList::NeedleList(std::vector<const char*> needles) {
 }
 
 bool NeedleList::AnyFoundIn(const ScannedText& text, const char* within) const {
+  if (within == nullptr) return false;
   bool possible = alwaysPossible_;
   for (const auto& [word, bits] : rarest_) {
     if ((text.pairs_[word] & bits) != 0) {
@@ -232,8 +259,12 @@ bool NeedleList::AnyFoundIn(const ScannedText& text, const char* within) const {
     }
   }
   if (!possible) return false;
+  const char* const end = text.bytes() + text.length();
   for (const Needle& needle : needles_) {
-    if (needle.FoundIn(text, within)) return true;
+    if (needle.Possible(text) &&
+        FindBytes(within, end, needle.needle_, needle.size_) != nullptr) {
+      return true;
+    }
   }
   return false;
 }
@@ -451,25 +482,9 @@ bool PatternSet::HasStretches(const Entry& entry, const char* folded,
   // Each stretch to the right of the one before: the leftmost place for each
   // leaves the most room for the rest.
   for (const std::string& stretch : entry.stretches) {
-    const size_t size = stretch.size();
-    const char first = stretch[0];
-    for (;;) {
-      if (static_cast<size_t>(end - folded) < size) return false;
-      // Lines are short: a plain loop costs less than a call for them.
-      if (end - folded > 32) {
-        folded = static_cast<const char*>(
-            std::memchr(folded, first, static_cast<size_t>(end - folded)));
-        if (folded == nullptr) return false;
-        if (static_cast<size_t>(end - folded) < size) return false;
-      } else {
-        while (*folded != first) {
-          if (static_cast<size_t>(end - ++folded) < size) return false;
-        }
-      }
-      if (std::memcmp(folded + 1, stretch.data() + 1, size - 1) == 0) break;
-      ++folded;
-    }
-    folded += size;
+    folded = FindBytes(folded, end, stretch.data(), stretch.size());
+    if (folded == nullptr) return false;
+    folded += stretch.size();
   }
   return true;
 }

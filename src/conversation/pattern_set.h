@@ -92,7 +92,16 @@ class Needle {
  private:
   friend class NeedleList;
 
+  // Whether the text holds every pair of bytes of the needle.
+  bool Possible(const ScannedText& text) const {
+    for (uint16_t pair : pairs_) {
+      if (!text.HasPair(pair)) return false;
+    }
+    return true;
+  }
+
   const char* needle_;
+  size_t size_;
   std::vector<uint16_t> pairs_;
 };
 
