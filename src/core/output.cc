@@ -32,6 +32,11 @@ bool IsServerCommand(std::string_view line) {
       line[2] == ' ') {
     return false;
   }
+  // Every other whisper command opens with an m or a w.
+  if (line.size() < 2 ||
+      (FoldAscii(line[1]) != 'w' && FoldAscii(line[1]) != 'm')) {
+    return true;
+  }
   for (std::string_view whisper : {"/w ", "/whisper ", "/msg ", "/m "}) {
     if (line.size() >= whisper.size() &&
         EqualFoldingAscii(line.substr(0, whisper.size()), whisper)) {
@@ -39,6 +44,14 @@ bool IsServerCommand(std::string_view line) {
     }
   }
   return true;
+}
+
+// Out of SendNow's way: a line that only goes out then needs no room for
+// the copy that the log shows.
+[[gnu::noinline]] void LogSent(ChatClient& client, const std::string& line,
+                               size_t loggable) {
+  const std::string shown = line.substr(0, loggable);
+  client.Log("SendNow(): %s", shown.c_str());
 }
 
 }  // namespace
@@ -62,10 +75,7 @@ int ChatClient::MayTransmit(int length) {
 }
 
 int ChatClient::SendNow(const std::string& line, size_t loggable) {
-  if (logFile) {
-    const std::string shown = line.substr(0, loggable);
-    Log("SendNow(): %s", shown.c_str());
-  }
+  if (logFile) LogSent(*this, line, loggable);
   // A failed write is noticed by the receive loop, which the platform wakes
   // by shutting the connection down.
   if (sock != -1) platform.SendAll(sock, line.data(), line.size());

@@ -251,6 +251,41 @@ TEST(OutputQueueTest, PopOnAnEmptyQueueGivesNothing) {
   EXPECT_EQ(queue.Count(), 0);
 }
 
+// The server's errors are taken for the last slash command that left, and
+// a whisper in any of its spellings is none.
+TEST_F(OutputTest, OnlySlashCommandsOtherThanWhispersAwaitTheServersAnswer) {
+  struct Case {
+    const char* line;
+    bool command;
+  };
+  const Case kCases[] = {
+      {"/w Ann hi\r\n", false},
+      {"/W Ann hi\r\n", false},
+      {"/whisper Ann hi\r\n", false},
+      {"/WHISPER Ann hi\r\n", false},
+      {"/msg Ann hi\r\n", false},
+      {"/Msg Ann hi\r\n", false},
+      {"/m Ann hi\r\n", false},
+      {"/M Ann hi\r\n", false},
+      {"hello /ban Ann\r\n", false},
+      {"/ban Ann\r\n", true},
+      {"/me waves\r\n", true},
+      {"/whois Ann\r\n", true},
+      {"/mute Ann\r\n", true},
+      {"/wx Ann\r\n", true},
+      {"/\r\n", true},
+      {"/kick Ann\r\n", true},
+  };
+  for (const Case& c : kCases) {
+    platform.Advance(10);
+    client.lastCommandLineId = 0;
+    client.Send("%s", c.line);
+    ASSERT_NE(client.lastLineId, 0u) << c.line;
+    EXPECT_EQ(client.lastCommandLineId == client.lastLineId, c.command)
+        << c.line;
+  }
+}
+
 TEST_F(OutputTest, LinesQueuedWhenAConnectionEndsAreNeverSent) {
   client.server = "10.0.0.1";
   client.userName = "robo";
