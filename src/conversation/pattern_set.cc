@@ -149,13 +149,14 @@ std::vector<std::string> PatternSet::Stretches(const char* pattern) {
 
 template <typename OnPair>
 void ScannedText::Read(OnPair onPair) {
+  pairs_.fill(0);
   if (text_ == nullptr) return;
   // Pairs with a byte that is no letter are noted too: no pattern asks for
   // them, but a needle may begin with one. The first byte pairs with a
-  // byte that is no letter, as if one stood before it. The bits gather in
-  // a local copy, which the text's bytes cannot alias, so that they stay
-  // out of memory until the end.
-  decltype(pairs_) pairs{};
+  // byte that is no letter, as if one stood before it. The text's bytes
+  // are no pair bits, which the compiler is told so that it need not read
+  // them again after every store.
+  uint64_t* __restrict const pairs = pairs_.data();
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text_);
   unsigned previous = kNotALetter * kLetters;
   unsigned capitals = 0;
@@ -168,7 +169,6 @@ void ScannedText::Read(OnPair onPair) {
     onPair(pair);
     previous = letter * kLetters;
   }
-  pairs_ = pairs;
   hasCapitals_ = (capitals & kCapital) != 0;
   length_ =
       static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text_));

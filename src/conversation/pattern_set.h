@@ -58,7 +58,8 @@ class ScannedText {
 
   const char* text_;
   size_t length_ = 0;
-  std::array<uint64_t, (kLetterPairs + 63) / 64> pairs_{};
+  // Set by Read.
+  std::array<uint64_t, (kLetterPairs + 63) / 64> pairs_;
   // The set that candidates_ is for, and a bit for each of its patterns
   // that the text's letter pairs leave possible.
   const PatternSet* set_ = nullptr;

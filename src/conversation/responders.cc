@@ -107,7 +107,8 @@ constexpr Group kGreeting = {kHug.end,
 // such without asking for the set again.
 const PatternSet* responderPatternsMade = nullptr;
 
-const PatternSet& ResponderPatterns() {
+// Kept out of line, so that its callers stay small enough to be inlined.
+[[gnu::noinline]] const PatternSet& ResponderPatterns() {
   static const PatternSet set = [] {
     std::vector<const char*> patterns;
     auto add = [&patterns](const auto& list) {
@@ -157,7 +158,9 @@ NeedleList Needles(const char* const (&texts)[N]) {
 }  // namespace
 
 ResponderLine::ResponderLine(const char* text)
-    : ScannedText(text, ResponderPatterns()) {}
+    : ScannedText(text, responderPatternsMade != nullptr
+                            ? *responderPatternsMade
+                            : ResponderPatterns()) {}
 
 int IsAbusive(const char* text) {
   if (text == nullptr) return 0;
