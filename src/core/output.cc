@@ -84,13 +84,16 @@ int ChatClient::SendNow(const std::string& line, size_t loggable) {
 
 bool ChatClient::MayLeave(int weight, int length) {
   // The quota is asked first: a line it holds back books no pacing time.
-  return quotaLedger.Allows(quota, weight, platform.MonotonicSeconds()) &&
+  // Without a quota it allows every line, and the clock need not be read.
+  return (!quota.enabled() ||
+          quotaLedger.Allows(quota, weight, platform.MonotonicSeconds())) &&
          MayTransmit(length);
 }
 
 void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
                           uint64_t id) {
-  quotaLedger.Book(weight, platform.MonotonicSeconds());
+  // A line of no weight (all of them without a quota) books nothing.
+  if (weight > 0) quotaLedger.Book(weight, platform.MonotonicSeconds());
   SendNow(line, loggable);
   if (IsServerCommand(line)) {
     lastCommandLineId = id;
