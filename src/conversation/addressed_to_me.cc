@@ -11,12 +11,6 @@ namespace vex {
 
 namespace {
 
-uint64_t LoadBytes(const char* p, size_t n) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, n);
-  return bytes;
-}
-
 // a == b, names of up to sixteen bytes in a word or two.
 bool SameBytes(std::string_view a, std::string_view b) {
   const size_t n = a.size();
