@@ -468,8 +468,6 @@ void UserList::Clear() {
   shift_ = 64;
 }
 
-int UserList::Count() const { return static_cast<int>(entries_.size()); }
-
 int UserList::SetFlags(std::string_view name, int32_t flags) {
   UserEntry* entry = Find(name);
   if (entry == nullptr) return 0;

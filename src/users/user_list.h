@@ -103,7 +103,7 @@ class UserList {
   // whole (WildcardMatchWhole).
   const UserEntry* FindPattern(std::string_view name) const;
   void Clear();
-  int Count() const;
+  int Count() const { return static_cast<int>(entries_.size()); }
   int SetFlags(std::string_view name, int32_t flags);
   // The entry's flags masked with the bits that mean operator rights.
   int HasOps(std::string_view name, int32_t opFlags = 6) const;
