@@ -11,12 +11,6 @@ namespace vex {
 
 namespace {
 
-uint64_t LoadBytes(const char* p, size_t n) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, n);
-  return bytes;
-}
-
 // a == b, names of up to sixteen bytes in a word or two.
 bool SameBytes(std::string_view a, std::string_view b) {
   const size_t n = a.size();
@@ -46,11 +40,16 @@ __attribute__((noinline)) void FoldAgain(const std::string& name,
   folded = FoldedNeedle(LowerCopy(name.c_str()));
 }
 
+__attribute__((noinline)) bool SameNameWhole(const std::string& a,
+                                             const std::string& b) {
+  return EqualFoldingAscii(a, b) || NamesEqual(a.c_str(), b.c_str());
+}
+
 // NamesEqual of the two: most pairs are told apart by their first letters,
 // and names equal as wholes need no look for a NUL in them.
-bool SameName(const std::string& a, const std::string& b) {
+inline bool SameName(const std::string& a, const std::string& b) {
   if (FoldAscii(a[0]) != FoldAscii(b[0])) return false;
-  return EqualFoldingAscii(a, b) || NamesEqual(a.c_str(), b.c_str());
+  return SameNameWhole(a, b);
 }
 
 bool IsOneOf(std::string_view word,
@@ -71,13 +70,19 @@ bool BeginsWithGreeting(const char* text) {
   return false;
 }
 
+// The folded needle of `name`, folded again only when the name is no longer
+// `source`, the name it was folded from.
+inline const FoldedNeedle& FoldedFrom(const std::string& name,
+                                      std::string& source,
+                                      FoldedNeedle& folded) {
+  if (!SameBytes(name, source)) FoldAgain(name, source, folded);
+  return folded;
+}
+
 }  // namespace
 
 const FoldedNeedle& ChatClient::OwnNameFolded() {
-  if (!SameBytes(uniqueName, ownNameSource_)) {
-    FoldAgain(uniqueName, ownNameSource_, ownNameFolded_);
-  }
-  return ownNameFolded_;
+  return FoldedFrom(uniqueName, ownNameSource_, ownNameFolded_);
 }
 
 int ChatClient::IsAddressedToMe(const std::string& speaker,
@@ -86,16 +91,23 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   if (SameName(speaker, uniqueName)) return 0;
   // Alone with one other user, every line is for the bot.
   if (roster.Count() == 2) return 1;
-  const FoldedNeedle& needle = OwnNameFolded();
-  const std::string& me = needle.folded();
+  const FoldedNeedle& needle =
+      FoldedFrom(uniqueName, ownNameSource_, ownNameFolded_);
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
   // is decided here. (Past a NUL the words end; looking further only lets
   // more lines through to the tests below.)
-  if (!me.empty() && !needle.FoundIn(text) && !SameName(lastSpeaker, speaker)) {
+  if (!needle.folded().empty() && !needle.FoundIn(text) &&
+      !SameName(lastSpeaker, speaker)) {
     return 0;
   }
+  return IsAddressedByWords(speaker, text, needle.folded());
+}
+
+int ChatClient::IsAddressedByWords(const std::string& speaker,
+                                   const std::string& text,
+                                   const std::string& me) {
   // The words hold no NUL, so comparing them whole with A-Z folded is what
   // NamesEqual does.
   const std::string_view first = FirstNameWordView(text.c_str());

@@ -243,6 +243,10 @@ class ChatClient {
   uint64_t lineIds_ = 0;
   long long droppedLines_ = 0;
 
+  // IsAddressedToMe for a line that holds the own name `me` (folded) or
+  // comes from the last speaker: decided by its words.
+  int IsAddressedByWords(const std::string& speaker, const std::string& text,
+                         const std::string& me);
   // The name that ownNameFolded_ was made from.
   std::string ownNameSource_;
   FoldedNeedle ownNameFolded_;

@@ -87,42 +87,4 @@ bool ParseWholeNumber(std::string_view word, int32_t* number) {
   return true;
 }
 
-namespace {
-
-uint64_t Load(const char* p, size_t n) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, n);
-  return bytes;
-}
-
-// Whether two words are equal with A-Z folded; most often they are equal
-// as they are.
-bool SameWord(uint64_t a, uint64_t b) {
-  return a == b || FoldEight(a) == FoldEight(b);
-}
-
-}  // namespace
-
-bool EqualFoldingAscii(std::string_view a, std::string_view b) {
-  // A word at a time; the last word of each overlaps the one before.
-  if (a.size() != b.size()) return false;
-  const size_t n = a.size();
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      if (!SameWord(Load(p + at, 8), Load(q + at, 8))) return false;
-    }
-    return SameWord(Load(p + n - 8, 8), Load(q + n - 8, 8));
-  }
-  if (n >= 4) {
-    return SameWord(Load(p, 4) | (Load(p + n - 4, 4) << 32),
-                    Load(q, 4) | (Load(q + n - 4, 4) << 32));
-  }
-  for (size_t at = 0; at < n; ++at) {
-    if (FoldAscii(p[at]) != FoldAscii(q[at])) return false;
-  }
-  return true;
-}
-
 }  // namespace vex

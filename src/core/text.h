@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -48,10 +49,6 @@ int AtoiLike(const char* text);
 // digits, nothing else, within the range of an int32_t. False otherwise.
 bool ParseWholeNumber(std::string_view word, int32_t* number);
 
-// True when the bytes compare equal with A-Z folded to a-z and no other
-// folding.
-bool EqualFoldingAscii(std::string_view a, std::string_view b);
-
 // A-Z to a-z, every other byte unchanged.
 inline char FoldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -68,6 +65,41 @@ inline uint64_t FoldEight(uint64_t bytes) {
   // A letter is a byte below 0x80 between the two.
   const uint64_t upper = atLeastA & ~aboveZ & ~bytes & kHighBits;
   return bytes | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+// `n` (at most eight) bytes from `p` in the low end of a word.
+inline uint64_t LoadBytes(const char* p, size_t n) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, p, n);
+  return bytes;
+}
+
+// True when the bytes compare equal with A-Z folded to a-z and no other
+// folding. Inline: names are compared on every lookup.
+inline bool EqualFoldingAscii(std::string_view a, std::string_view b) {
+  // A word at a time; the last word of each overlaps the one before. Most
+  // words are equal as they are.
+  auto sameWord = [](uint64_t x, uint64_t y) {
+    return x == y || FoldEight(x) == FoldEight(y);
+  };
+  if (a.size() != b.size()) return false;
+  const size_t n = a.size();
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      if (!sameWord(LoadBytes(p + at, 8), LoadBytes(q + at, 8))) return false;
+    }
+    return sameWord(LoadBytes(p + n - 8, 8), LoadBytes(q + n - 8, 8));
+  }
+  if (n >= 4) {
+    return sameWord(LoadBytes(p, 4) | (LoadBytes(p + n - 4, 4) << 32),
+                    LoadBytes(q, 4) | (LoadBytes(q + n - 4, 4) << 32));
+  }
+  for (size_t at = 0; at < n; ++at) {
+    if (FoldAscii(p[at]) != FoldAscii(q[at])) return false;
+  }
+  return true;
 }
 
 }  // namespace vex

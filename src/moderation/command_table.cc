@@ -19,6 +19,10 @@ int HomeSlot(const char* name) {
   return static_cast<int>(NameHash(name) & 0x7F);
 }
 
+size_t FirstKey(const char* name) {
+  return static_cast<unsigned char>(FoldAscii(name[0])) & 31;
+}
+
 }  // namespace
 
 uint32_t NameHash(const char* name) {
@@ -50,7 +54,10 @@ CommandTable& TheCommandTable() {
   return table;
 }
 
-void CommandTable::Clear() { slots_ = {}; }
+void CommandTable::Clear() {
+  slots_ = {};
+  lengthsByFirst_ = {};
+}
 
 void CommandTable::Register(const char* name, int32_t minimumLevel,
                             CommandHandler handler) {
@@ -65,10 +72,20 @@ void CommandTable::Register(const char* name, int32_t minimumLevel,
   slot.name[sizeof slot.name - 1] = '\0';
   slot.minimumLevel = minimumLevel;
   slot.handler = handler;
+  lengthsByFirst_[FirstKey(slot.name)] |= uint32_t{1} << std::strlen(slot.name);
+}
+
+bool CommandTable::MayBeRegistered(const char* word, size_t length) const {
+  return length < 32 && ((lengthsByFirst_[FirstKey(word)] >> length) & 1) != 0;
 }
 
 int CommandTable::Lookup(const char* word) const {
-  int s = HomeSlot(word);
+  if (!MayBeRegistered(word, std::strlen(word))) return -1;
+  return Lookup(word, NameHash(word));
+}
+
+int CommandTable::Lookup(const char* word, uint32_t hash) const {
+  int s = static_cast<int>(hash & 0x7F);
   for (int probes = 0; probes < kSlots && slots_[s].handler != nullptr;
        ++probes) {
     if (EqualFoldingAscii(slots_[s].name, word)) return s;

@@ -43,11 +43,20 @@ class CommandTable {
   int Resolve(const char* text, int32_t level, const char** rest) const;
   // The slot a lookup of `word` stops at, or -1 when it names no command.
   int Lookup(const char* word) const;
+  // The same for a word whose NameHash is known.
+  int Lookup(const char* word, uint32_t hash) const;
 
   const CommandSlot& Slot(int index) const { return slots_[index]; }
 
  private:
+  // Whether a registered name may equal `word` (`length` bytes): most
+  // whispers are no command, and are told so without hashing them.
+  bool MayBeRegistered(const char* word, size_t length) const;
+
   std::array<CommandSlot, kSlots> slots_{};
+  // By the low five bits of a registered name's folded first byte, a bit
+  // for each length of such names.
+  std::array<uint32_t, 32> lengthsByFirst_{};
 };
 
 // The process-wide command table.

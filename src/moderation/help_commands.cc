@@ -1,5 +1,6 @@
 #include "moderation/help_commands.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "moderation/command_table.h"
 
 namespace vex {
 
@@ -119,9 +121,18 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
   FirstWord(arguments, &topic, kMaxNameLength + 1);
   const int32_t level = bot.WhisperLevel(speaker);
   if (topic.empty()) {
+    // The names' hashes, worked out once: help is asked for often.
+    static const std::vector<uint32_t> hashes = [] {
+      std::vector<uint32_t> made;
+      for (const CommandHelp& help : kCommandHelp) {
+        made.push_back(NameHash(help.name));
+      }
+      return made;
+    }();
     std::vector<std::string> open;
-    for (const CommandHelp& help : kCommandHelp) {
-      const int slot = bot.commands.Lookup(help.name);
+    for (size_t i = 0; i < std::size(kCommandHelp); ++i) {
+      const CommandHelp& help = kCommandHelp[i];
+      const int slot = bot.commands.Lookup(help.name, hashes[i]);
       if (slot >= 0 && bot.commands.Slot(slot).minimumLevel <= level) {
         open.emplace_back(help.name);
       }

@@ -79,24 +79,28 @@ void ChatBot::OnIdle() {
 }
 
 void ChatBot::FollowUp(int64_t now) {
-  if (validationGuard.HasOpenMinute()) {
+  if (validationGuard.HasMinuteOver(now)) {
     std::vector<std::string> notes;
     validationGuard.Flush(now, &notes);
     for (const std::string& note : notes) Log("%s", note.c_str());
   }
-  std::vector<std::string> untaken;
-  std::erase_if(ownBans, [&](const OwnBan& ban) {
-    if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;
-    if (roster.Find(ban.name) != nullptr) untaken.push_back(ban.name);
-    return true;
-  });
-  for (const std::string& name : untaken) {
-    Log("The ban of %s did not take; kicking instead.", name.c_str());
-    Send("/kick %s\r\n", name.c_str());
+  if (!ownBans.empty()) {
+    std::vector<std::string> untaken;
+    std::erase_if(ownBans, [&](const OwnBan& ban) {
+      if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;
+      if (roster.Find(ban.name) != nullptr) untaken.push_back(ban.name);
+      return true;
+    });
+    for (const std::string& name : untaken) {
+      Log("The ban of %s did not take; kicking instead.", name.c_str());
+      Send("/kick %s\r\n", name.c_str());
+    }
   }
-  std::erase_if(requests, [&](const Request& request) {
-    return request.sentAt >= 0 && now - request.sentAt > kAnswerSeconds;
-  });
+  if (!requests.empty()) {
+    std::erase_if(requests, [&](const Request& request) {
+      return request.sentAt >= 0 && now - request.sentAt > kAnswerSeconds;
+    });
+  }
   if (pendingJoin && pendingJoin->sentAt >= 0 &&
       now - pendingJoin->sentAt > kJoinAnswerSeconds) {
     JoinRefused();

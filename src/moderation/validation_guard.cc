@@ -18,7 +18,6 @@ constexpr int64_t kLongestLockOut = 24 * 60 * 60;
 // last lock-out) starts afresh.
 constexpr int64_t kForgetAfter = 24 * 60 * 60;
 
-constexpr int64_t kLogMinute = 60;
 constexpr int kLinesPerMinute = 3;
 
 bool Within(int64_t then, int64_t now, int64_t seconds) {

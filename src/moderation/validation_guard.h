@@ -47,10 +47,14 @@ class ValidationGuard {
   // The count of lines left out in a minute that is over, without waiting
   // for the next request (for an idle tick of the caller).
   void Flush(int64_t now, std::vector<std::string>* log);
-  // Whether Flush may have something to do: a minute of logging is open.
+  // Whether a minute of logging is open (Flush will have something to do).
   bool HasOpenMinute() const {
     return refusals_.minuteStart != kNever ||
            lockOutLines_.minuteStart != kNever;
+  }
+  // Whether Flush has something to do now: a minute of logging is over.
+  bool HasMinuteOver(int64_t now) const {
+    return MinuteOver(refusals_, now) || MinuteOver(lockOutLines_, now);
   }
 
   // Names with a record (failures or a lock-out).
@@ -78,6 +82,11 @@ class ValidationGuard {
     int shown = 0;
     int leftOut = 0;
   };
+  static constexpr int64_t kLogMinute = 60;
+  static bool MinuteOver(const LogAllowance& allowance, int64_t now) {
+    return allowance.minuteStart != kNever &&
+           now - allowance.minuteStart >= kLogMinute;
+  }
 
   static std::string KeyOf(std::string_view name);
   // Ends the lock-outs that are over by `now`.

@@ -18,10 +18,12 @@ namespace vex {
 
 namespace {
 
-uint64_t Mix(uint64_t hash, uint64_t word) {
-  hash ^= word;
-  hash *= 0x9FB21C651E98DF25u;
-  return hash ^ (hash >> 29);
+// The two halves of the 128-bit product, one laid over the other: every
+// bit of either factor reaches most bits of the result.
+uint64_t Multiply(uint64_t a, uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
 uint64_t Load8(const char* p) {
@@ -34,26 +36,6 @@ uint64_t Load4(const char* p) {
   uint32_t word;
   std::memcpy(&word, p, 4);
   return word;
-}
-
-// The bytes of `name` as whole words: eight at a time, the last word taken
-// so that it ends with the name (overlapping the one before, or made of two
-// overlapping halves, or of single bytes for the shortest names).
-template <typename Step>
-void ForEachWord(std::string_view name, Step step) {
-  const char* p = name.data();
-  const size_t n = name.size();
-  if (n >= 8) {
-    size_t at = 0;
-    for (; at + 8 < n; at += 8) step(Load8(p + at));
-    step(Load8(p + n - 8));
-  } else if (n >= 4) {
-    step(Load4(p) | (Load4(p + n - 4) << 32));
-  } else if (n > 0) {
-    step(static_cast<unsigned char>(p[0]) |
-         (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-         (uint64_t{static_cast<unsigned char>(p[n - 1])} << 16));
-  }
 }
 
 // Equal with A-Z folded.
@@ -129,13 +111,17 @@ bool UserList::IsPlainPattern(std::string_view name) {
 thread_local UserList::HashedName::Kept UserList::HashedName::kept_;
 
 UserList::HashedName::HashedName(std::string_view name) {
+  // Every event's handlers look its name up at least once.
   kept_.data = name.data();
   kept_.size = name.size();
-  kept_.hashed = false;
+  kept_.hash = NameHashOf(name);
   for (Kept::Lookup& lookup : kept_.lookups) lookup.list = nullptr;
 }
 
-UserList::HashedName::~HashedName() { kept_.data = nullptr; }
+UserList::HashedName::~HashedName() {
+  kept_.data = nullptr;
+  kept_.size = ~size_t{0};
+}
 
 UserList::SeenOrder::SeenOrder(SeenOrder&& other) noexcept
     : newest(std::exchange(other.newest, nullptr)),
@@ -222,25 +208,39 @@ void UserList::DropOverLimit(const UserEntry* added) {
 }
 
 uint64_t UserList::NameHash(std::string_view name) {
-  HashedName::Kept& kept = HashedName::kept_;
-  if (name.data() == kept.data && name.size() == kept.size &&
-      name.data() != nullptr) {
-    if (!kept.hashed) {
-      kept.hash = NameHashOf(name);
-      kept.hashed = true;
-    }
-    return kept.hash;
-  }
+  const HashedName::Kept& kept = HashedName::kept_;
+  if (name.data() == kept.data && name.size() == kept.size) return kept.hash;
   return NameHashOf(name);
 }
 
 uint64_t UserList::NameHashOf(std::string_view name) {
-  // The words of the folded name and its length: names equal with A-Z
-  // folded give equal words in the same order.
-  uint64_t hash = 0x243F6A8885A308D3u ^ name.size();
-  ForEachWord(name,
-              [&hash](uint64_t word) { hash = Mix(hash, FoldEight(word)); });
-  hash = Mix(hash, hash >> 32);
+  // The words of the name with the case bit 0x20 set in every byte, each
+  // multiplied into the hash with the length: names equal with A-Z folded
+  // give equal words in the same order (so do a few others, such as '@'
+  // and '`', which the comparison behind the hash tells apart). Eight bytes
+  // at a time, the last word taken so that it ends with the name
+  // (overlapping the one before, or made of two overlapping halves, or of
+  // single bytes for the shortest names).
+  constexpr uint64_t kFactor = 0x9FB21C651E98DF25u;
+  constexpr uint64_t kCaseBits = 0x2020202020202020u;
+  const char* const p = name.data();
+  const size_t n = name.size();
+  uint64_t hash = 0x243F6A8885A308D3u ^ n;
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      hash = Multiply(hash ^ (Load8(p + at) | kCaseBits), kFactor);
+    }
+    hash = Multiply(hash ^ (Load8(p + n - 8) | kCaseBits), kFactor);
+  } else if (n >= 4) {
+    const uint64_t word = Load4(p) | (Load4(p + n - 4) << 32);
+    hash = Multiply(hash ^ (word | kCaseBits), kFactor);
+  } else if (n > 0) {
+    const uint64_t word =
+        static_cast<unsigned char>(p[0]) |
+        (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+        (uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    hash = Multiply(hash ^ (word | kCaseBits), kFactor);
+  }
   return hash == 0 ? 1 : hash;
 }
 
@@ -352,31 +352,32 @@ int UserList::Remove(std::string_view name) {
   return 1;
 }
 
+UserEntry* UserList::Probe(std::string_view name, uint64_t hash) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = Home(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == 0) return nullptr;
+    if (slot.hash == hash && SameName(slot.position->name, name)) {
+      return &*slot.position;
+    }
+  }
+}
+
 UserEntry* UserList::Find(std::string_view name) {
   if (slots_.empty()) return nullptr;
   // The name of the event in hand is looked up in the same list again and
   // again: the last lookup holds while the list is unchanged.
   HashedName::Kept& kept = HashedName::kept_;
-  const bool isKept = name.data() == kept.data && name.size() == kept.size &&
-                      name.data() != nullptr;
-  HashedName::Kept::Lookup* lookup = nullptr;
-  if (isKept) {
-    for (HashedName::Kept::Lookup& candidate : kept.lookups) {
-      if (candidate.list == this) {
-        if (candidate.version == version_.value) return candidate.entry;
-        lookup = &candidate;
-        break;
-      }
+  if (name.data() == kept.data && name.size() == kept.size) {
+    HashedName::Kept::Lookup& lookup = kept.lookups[way_];
+    if (lookup.list == this && lookup.version == version_.value) {
+      return lookup.entry;
     }
-    if (lookup == nullptr) {
-      lookup = &kept.lookups[kept.nextLookup];
-      kept.nextLookup = (kept.nextLookup + 1) % HashedName::Kept::kLookups;
-    }
+    UserEntry* const entry = Probe(name, kept.hash);
+    lookup = {this, version_.value, entry};
+    return entry;
   }
-  const Slot& slot = slots_[SlotFor(name, NameHash(name))];
-  UserEntry* const entry = slot.hash == 0 ? nullptr : &*slot.position;
-  if (lookup != nullptr) *lookup = {this, version_.value, entry};
-  return entry;
+  return Probe(name, NameHashOf(name));
 }
 
 const UserEntry* UserList::Find(std::string_view name) const {
@@ -466,8 +467,6 @@ void UserList::Clear() {
   std::vector<Slot, SlotAllocator<Slot>>().swap(slots_);
   shift_ = 64;
 }
-
-int UserList::Count() const { return static_cast<int>(entries_.size()); }
 
 int UserList::SetFlags(std::string_view name, int32_t flags) {
   UserEntry* entry = Find(name);

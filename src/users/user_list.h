@@ -55,12 +55,12 @@ class UserList {
     friend class UserList;
     struct Kept {
       const char* data = nullptr;
-      size_t size = 0;
-      bool hashed = false;
+      // No name's size while none is hashed.
+      size_t size = ~size_t{0};
       uint64_t hash = 0;
-      // The last lookups of the name, one per list (an event's handlers
-      // ask a few lists in turn): at which version of the list, and what
-      // it found (null: not listed).
+      // The last lookups of the name, one per way (an event's handlers ask
+      // a few lists in turn, and each list has its way): in which list, at
+      // which version of it, and what it found (null: not listed).
       struct Lookup {
         const UserList* list = nullptr;
         uint64_t version = 0;
@@ -68,7 +68,6 @@ class UserList {
       };
       static constexpr size_t kLookups = 4;
       Lookup lookups[kLookups];
-      size_t nextLookup = 0;
     };
     static thread_local Kept kept_;
   };
@@ -104,7 +103,7 @@ class UserList {
   // whole (WildcardMatchWhole).
   const UserEntry* FindPattern(std::string_view name) const;
   void Clear();
-  int Count() const;
+  int Count() const { return static_cast<int>(entries_.size()); }
   int SetFlags(std::string_view name, int32_t flags);
   // The entry's flags masked with the bits that mean operator rights.
   int HasOps(std::string_view name, int32_t opFlags = 6) const;
@@ -137,6 +136,8 @@ class UserList {
   static uint64_t NameHashOf(std::string_view name);
   // The slot that holds `name`, or the empty slot where it would go.
   size_t SlotFor(std::string_view name, uint64_t hash) const;
+  // The entry of `name` in a list with an index, or null.
+  UserEntry* Probe(std::string_view name, uint64_t hash);
   size_t Home(uint64_t hash) const {
     return static_cast<size_t>((hash * 0x9E3779B97F4A7C15u) >> shift_);
   }
@@ -201,6 +202,13 @@ class UserList {
   void DropOverLimit(const UserEntry* added);
 
   Platform* clock_;
+  // Which of a HashedName's kept lookups is this list's; lists made one
+  // after another take different ways.
+  uint8_t way_ = NextWay();
+  static uint8_t NextWay() {
+    static thread_local uint8_t next = 0;
+    return next++ % HashedName::Kept::kLookups;
+  }
   std::list<UserEntry> entries_;
   // Open addressing with linear probing; a power of two in size, or empty.
   std::vector<Slot, SlotAllocator<Slot>> slots_;

@@ -131,6 +131,43 @@ TEST(CommandTableTest, NameRegisteredTwiceFillsTwoSlots) {
   EXPECT_EQ(table.Lookup("twice"), home);
 }
 
+// Words that no registered name can equal are turned away before the table
+// is searched; that must never turn away a name that is registered, in any
+// case, nor keep a name after the table is cleared.
+TEST(CommandTableTest, LookupTurnsAwayOnlyWordsThatNameNoCommand) {
+  auto handler = [](ChatBot&, const std::string&, const char*) { return 1; };
+  CommandTable table;
+  table.Register("kick", 0, handler);
+  table.Register("k", 0, handler);
+  table.Register("", 0, handler);
+  table.Register("@home", 0, handler);
+  struct Case {
+    const char* word;
+    bool found;
+  };
+  const Case kCases[] = {
+      {"kick", true},   {"KICK", true},
+      {"Kick", true},   {"k", true},
+      {"K", true},      {"", true},
+      {"@home", true},  {"`home", false},
+      {"kic", false},   {"kicks", false},
+      {"lick", false},  {"Kk", false},
+      {"[home", false}, {"kick kick kick kick kick kick kick", false},
+  };
+  for (const Case& c : kCases) {
+    const int slot = table.Lookup(c.word);
+    EXPECT_EQ(slot >= 0, c.found) << "'" << c.word << "'";
+    if (slot >= 0) {
+      EXPECT_TRUE(EqualFoldingAscii(table.Slot(slot).name, c.word));
+    }
+  }
+  table.Clear();
+  EXPECT_EQ(table.Lookup("kick"), -1);
+  table.Register("kick", 0, handler);
+  EXPECT_GE(table.Lookup("KICK"), 0);
+  EXPECT_EQ(table.Lookup("k"), -1);
+}
+
 struct FirstWordCase {
   const char* source;
   size_t capacity;
