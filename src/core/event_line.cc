@@ -124,9 +124,17 @@ void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
   size_t length = ::strnlen(start, kMaxTextLength);
-  const void* last = ::memrchr(start, '"', length);
-  if (last != nullptr)
-    length = static_cast<size_t>(static_cast<const char*>(last) - start);
+  // The server's lines end with the closing quote, or with it and a CR.
+  const char* last = nullptr;
+  if (length >= 1 && start[length - 1] == '"') {
+    last = start + length - 1;
+  } else if (length >= 2 && start[length - 1] == '\r' &&
+             start[length - 2] == '"') {
+    last = start + length - 2;
+  } else {
+    last = static_cast<const char*>(::memrchr(start, '"', length));
+  }
+  if (last != nullptr) length = static_cast<size_t>(last - start);
   text->assign(start, length);
 }
 

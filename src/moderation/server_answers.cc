@@ -51,6 +51,8 @@ void ChatBot::ExpectJoin(const std::string& channelName,
 }
 
 void ChatBot::OnLineSent(uint64_t id) {
+  // Most lines are followed by nothing.
+  if (ownBans.empty() && requests.empty() && !pendingJoin) return;
   const int64_t now = platform.MonotonicSeconds();
   for (OwnBan& ban : ownBans) {
     if (ban.lineId == id) ban.sentAt = now;
