@@ -98,8 +98,8 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   // it, only the last speaker keeps the bot's attention. Most channel talk
   // is decided here. (Past a NUL the words end; looking further only lets
   // more lines through to the tests below.)
-  if (!needle.folded().empty() && !needle.FoundIn(text) &&
-      !SameName(lastSpeaker, speaker)) {
+  if (!needle.folded().empty() && !SameName(lastSpeaker, speaker) &&
+      !needle.FoundIn(text)) {
     return 0;
   }
   return IsAddressedByWords(speaker, text, needle.folded());

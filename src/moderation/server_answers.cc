@@ -74,10 +74,10 @@ void ChatBot::OnIdle() {
   ChatClient::OnIdle();
   // Most turns of the receive loop find nothing to count, log or wait for.
   if (commandLog.HasRefused()) FlushCommandLog();
-  if (validationGuard.HasOpenMinute() || !ownBans.empty() ||
-      !requests.empty() || pendingJoin) {
-    FollowUp(platform.MonotonicSeconds());
-  }
+  const bool waiting = !ownBans.empty() || !requests.empty() || pendingJoin;
+  if (!waiting && !validationGuard.HasOpenMinute()) return;
+  const int64_t now = platform.MonotonicSeconds();
+  if (waiting || validationGuard.HasMinuteOver(now)) FollowUp(now);
 }
 
 void ChatBot::FollowUp(int64_t now) {
