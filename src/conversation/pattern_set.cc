@@ -42,24 +42,20 @@ constexpr std::array<uint8_t, 256> kLetterCode = [] {
 }();
 
 // The first place from `from` on where the `size` bytes at `bytes` stand
-// whole before `end`, or null; null for no bytes, as FindText.
+// whole before `end`, or null; null for no bytes, as FindText. `end` is the
+// NUL that ends the text, and `bytes` end with a NUL after `size` bytes.
 const char* FindBytes(const char* from, const char* end, const char* bytes,
                       size_t size) {
   if (size == 0) return nullptr;
+  // Lines are short: a plain loop costs less than a call for them. strstr
+  // takes the longer ones, and stays quick where the first byte stands at
+  // every place (a run of blanks, and bytes that open with a blank).
+  if (end - from > 32) return std::strstr(from, bytes);
   const char first = bytes[0];
   for (;;) {
     if (static_cast<size_t>(end - from) < size) return nullptr;
-    // Lines are short: a plain loop costs less than a call for them.
-    if (end - from > 32) {
-      from = static_cast<const char*>(
-          std::memchr(from, first, static_cast<size_t>(end - from)));
-      if (from == nullptr || static_cast<size_t>(end - from) < size) {
-        return nullptr;
-      }
-    } else {
-      while (*from != first) {
-        if (static_cast<size_t>(end - ++from) < size) return nullptr;
-      }
+    while (*from != first) {
+      if (static_cast<size_t>(end - ++from) < size) return nullptr;
     }
     size_t i = 1;
     while (i < size && from[i] == bytes[i]) ++i;
