@@ -108,21 +108,6 @@ bool UserList::IsPlainPattern(std::string_view name) {
   return true;
 }
 
-thread_local UserList::HashedName::Kept UserList::HashedName::kept_;
-
-UserList::HashedName::HashedName(std::string_view name) {
-  // Every event's handlers look its name up at least once.
-  kept_.data = name.data();
-  kept_.size = name.size();
-  kept_.hash = NameHashOf(name);
-  for (Kept::Lookup& lookup : kept_.lookups) lookup.list = nullptr;
-}
-
-UserList::HashedName::~HashedName() {
-  kept_.data = nullptr;
-  kept_.size = ~size_t{0};
-}
-
 UserList::SeenOrder::SeenOrder(SeenOrder&& other) noexcept
     : newest(std::exchange(other.newest, nullptr)),
       oldest(std::exchange(other.oldest, nullptr)) {}

@@ -46,8 +46,17 @@ class UserList {
   // one lives takes over; after it, lookups are made as without.
   class HashedName {
    public:
-    explicit HashedName(std::string_view name);
-    ~HashedName();
+    explicit HashedName(std::string_view name) {
+      // Every event's handlers look its name up at least once.
+      kept_.data = name.data();
+      kept_.size = name.size();
+      kept_.hash = NameHashOf(name);
+      for (Kept::Lookup& lookup : kept_.lookups) lookup.list = nullptr;
+    }
+    ~HashedName() {
+      kept_.data = nullptr;
+      kept_.size = ~size_t{0};
+    }
     HashedName(const HashedName&) = delete;
     HashedName& operator=(const HashedName&) = delete;
 
@@ -248,6 +257,11 @@ class UserList {
 
   friend class UserListTestPeer;
 };
+
+// Defined here, with its initializer in sight, so that every lookup reaches
+// it directly.
+inline thread_local constinit UserList::HashedName::Kept
+    UserList::HashedName::kept_{};
 
 }  // namespace vex
 
