@@ -59,8 +59,10 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
 // ContainsFolded, told the first two characters of `folded` (NUL where it
 // is shorter) and their case bits. Inline: every line of channel talk is
 // searched for the own name.
-[[gnu::always_inline]] inline bool FindFolded(std::string_view whole, std::string_view folded, char first,
-                uint8_t firstCase, char second, uint8_t secondCase) {
+[[gnu::always_inline]] inline bool FindFolded(std::string_view whole,
+                                              std::string_view folded,
+                                              char first, uint8_t firstCase,
+                                              char second, uint8_t secondCase) {
   if (folded.empty()) return true;
   const char* const text = whole.data();
   const size_t length = whole.size();
