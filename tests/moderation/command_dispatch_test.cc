@@ -263,6 +263,32 @@ TEST_F(CommandDispatchTest, ABurstOfCommandsLogsThirtyLinesThenACount) {
   EXPECT_EQ(commandLines(), 31);
 }
 
+// Idle turns look at the log of refused validations only once its minute
+// is over: the count of the refusals left out comes then, and only then.
+TEST_F(CommandDispatchTest, RefusedValidationsAreCountedWhenTheMinuteIsOver) {
+  auto countLines = [&] {
+    int count = 0;
+    for (const std::string& message : LogMessages()) {
+      if (message.ends_with("further rejected validation requests not logged"))
+        ++count;
+    }
+    return count;
+  };
+  for (int i = 0; i < 6; ++i) {
+    Event(Format("1004 WHISPER Guesser%d 0010 \"validate wrong\"", i));
+  }
+  platform.Advance(59);
+  bot.OnIdle();
+  EXPECT_EQ(countLines(), 0);
+  platform.Advance(1);
+  bot.OnIdle();
+  EXPECT_EQ(LogMessages().back(),
+            "3 further rejected validation requests not logged");
+  platform.Advance(60);
+  bot.OnIdle();
+  EXPECT_EQ(countLines(), 1);
+}
+
 }  // namespace
 
 }  // namespace vex

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_platform.h"
@@ -230,6 +231,32 @@ TEST(UserListIndexTest, ACopyHasAnIndexOfItsOwn) {
   EXPECT_EQ(Names(copy), (std::vector<std::string>{"bob"}));
   EXPECT_EQ(copy.IsGreeted("BOB"), 1);
   EXPECT_EQ(Found(copy, "ann"), "");
+}
+
+// The index hashes names with the case bit set in every byte, so pairs of
+// bytes that differ only in that bit and are no letters hash alike; the
+// names stay apart, and so do names that differ in such a byte alone.
+TEST(UserListIndexTest, NamesThatHashAlikeStayApart) {
+  FakePlatform clock;
+  const std::vector<std::pair<std::string, std::string>> kPairs = {
+      {"@ann", "`ann"},    {"[x]", "{x}"},
+      {"a\\b", "a|b"},     {"^bob^", "~bob~"},
+      {"eve_", "eve\x7f"}, {"Robo12@", "robo12`"},
+      {"0", "\x10"},       {"LONGER-NAME@X", "longer-name`x"},
+  };
+  for (const auto& [one, other] : kPairs) {
+    SCOPED_TRACE(one);
+    UserList list(clock);
+    EXPECT_EQ(list.Add(one, 0, 10), 1);
+    EXPECT_EQ(Found(list, other), "");
+    EXPECT_EQ(list.Add(other, 0, 10), 1);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(Found(list, one), one);
+    EXPECT_EQ(Found(list, other), other);
+    EXPECT_EQ(list.Remove(one), 1);
+    EXPECT_EQ(Found(list, one), "");
+    EXPECT_EQ(Found(list, other), other);
+  }
 }
 
 // A name hashed once for several lookups and lists must find what it finds
