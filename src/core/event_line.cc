@@ -164,6 +164,20 @@ int32_t ReadCode(const char* line, int* digits) {
   return value;
 }
 
+// The usual code: four digits and a byte that is none, all five before the
+// line's end. False for any other beginning, which ReadCode then reads.
+bool ReadFourDigitCode(const char* line, int32_t* code) {
+  // Each byte less '0', the first digit in the lowest byte; a byte that is
+  // no digit leaves a high bit set in x or in x + 6.
+  const uint32_t x = static_cast<uint32_t>(LoadBytes(line, 4)) - 0x30303030u;
+  if (((x | (x + 0x06060606u)) & 0xF0F0F0F0u) != 0) return false;
+  if (static_cast<unsigned char>(line[4] - '0') < 10) return false;
+  // Two two-digit numbers, then one of four digits.
+  const uint32_t pairs = (x * 10 + (x >> 8)) & 0x00FF00FFu;
+  *code = static_cast<int32_t>((pairs * 100 + (pairs >> 16)) & 0xFFFFu);
+  return true;
+}
+
 uint64_t Load8(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
@@ -203,14 +217,26 @@ bool ReadUsualFields(const char* line, int codeDigits, const char* stop,
   if (nameEnd == name || nameEnd == stop || *nameEnd != ' ') return false;
   const char* flags = nameEnd + 1;
   if (flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X')) return false;
-  // Sixteen digits at most, so that the value cannot overflow.
   uint64_t value = 0;
   int digits = 0;
-  for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
-    if (digits == 16) return false;
-    value = (value << 4) | static_cast<uint64_t>(digit);
+  // The server's flags have four digits.
+  if (stop - flags > 4) {
+    auto hex = [flags](int at) {
+      return uint32_t{kHexValue[static_cast<unsigned char>(flags[at])]};
+    };
+    if ((hex(0) | hex(1) | hex(2) | hex(3)) < kNotHex && hex(4) == kNotHex) {
+      value = hex(0) << 12 | hex(1) << 8 | hex(2) << 4 | hex(3);
+      digits = 4;
+    }
   }
-  if (digits == 0) return false;
+  // Sixteen digits at most, so that the value cannot overflow.
+  if (digits == 0) {
+    for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
+      if (digits == 16) return false;
+      value = (value << 4) | static_cast<uint64_t>(digit);
+    }
+    if (digits == 0) return false;
+  }
   const size_t length = static_cast<size_t>(nameEnd - name);
   fields->nameTooLong = length > kMaxNameLength;
   fields->name.assign(name, length);
@@ -236,15 +262,17 @@ bool IsTextOnlyEvent(int32_t code) {
 
 int ParseEventLine(const char* line, EventFields* fields) {
   // Reset field by field: the strings keep their room for the next line.
-  int codeDigits;
-  fields->code = ReadCode(line, &codeDigits);
+  // The first quote starts the text, and no token reaches past it; one
+  // call finds it or, where there is none, the end of the line.
+  const char* const stop = ::strchrnul(line, '"');
+  int codeDigits = 4;
+  if (stop - line < 5 || !ReadFourDigitCode(line, &fields->code)) {
+    fields->code = ReadCode(line, &codeDigits);
+  }
   fields->name.clear();
   fields->flags = 0;
   fields->text.clear();
   fields->nameTooLong = false;
-  // The first quote starts the text, and no token reaches past it; one
-  // call finds it or, where there is none, the end of the line.
-  const char* const stop = ::strchrnul(line, '"');
   const char* const quote = *stop == '"' ? stop : nullptr;
   if (!IsTextOnlyEvent(fields->code) &&
       !ReadUsualFields(line, codeDigits, stop, fields)) {

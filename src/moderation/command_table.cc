@@ -1,5 +1,6 @@
 #include "moderation/command_table.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/text.h"
@@ -54,9 +55,15 @@ CommandTable& TheCommandTable() {
   return table;
 }
 
+uint64_t CommandTable::NextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 void CommandTable::Clear() {
   slots_ = {};
   lengthsByFirst_ = {};
+  stamp_ = NextStamp();
 }
 
 void CommandTable::Register(const char* name, int32_t minimumLevel,
@@ -72,6 +79,7 @@ void CommandTable::Register(const char* name, int32_t minimumLevel,
   slot.name[sizeof slot.name - 1] = '\0';
   slot.minimumLevel = minimumLevel;
   slot.handler = handler;
+  stamp_ = NextStamp();
   lengthsByFirst_[FirstKey(slot.name)] |= uint32_t{1} << std::strlen(slot.name);
 }
 

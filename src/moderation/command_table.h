@@ -47,6 +47,9 @@ class CommandTable {
   int Lookup(const char* word, uint32_t hash) const;
 
   const CommandSlot& Slot(int index) const { return slots_[index]; }
+  // Changes with every Register and Clear, and is never the same for two
+  // tables: what was looked up in a table holds while its stamp does.
+  uint64_t Stamp() const { return stamp_; }
 
  private:
   // Whether a registered name may equal `word` (`length` bytes): most
@@ -57,6 +60,8 @@ class CommandTable {
   // By the low five bits of a registered name's folded first byte, a bit
   // for each length of such names.
   std::array<uint32_t, 32> lengthsByFirst_{};
+  uint64_t stamp_ = NextStamp();
+  static uint64_t NextStamp();
 };
 
 // The process-wide command table.

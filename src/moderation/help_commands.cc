@@ -1,5 +1,7 @@
 #include "moderation/help_commands.h"
 
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -74,21 +76,21 @@ const CommandHelp* HelpFor(std::string_view command) {
 // Whispers `head`, the words and `tail` in as few lines as fit.
 void WhisperWrapped(ChatBot& bot, const std::string& speaker,
                     const std::string& head,
-                    const std::vector<std::string>& words,
-                    const std::string& tail) {
+                    const std::vector<std::string_view>& words,
+                    std::string_view tail) {
   const std::string prefix = "/w " + speaker + " ";
   std::string line = prefix + head;
-  auto add = [&](const std::string& piece) {
+  auto add = [&](std::string_view piece) {
     if (line.size() + 1 + piece.size() + 2 > kLongestLine &&
         line.size() > prefix.size()) {
       bot.Send("%s\r\n", line.c_str());
-      line = prefix + piece;
+      line.assign(prefix).append(piece);
     } else {
       if (line.size() > prefix.size()) line += ' ';
       line += piece;
     }
   };
-  for (const std::string& word : words) add(word);
+  for (std::string_view word : words) add(word);
   add(tail);
   bot.Send("%s\r\n", line.c_str());
 }
@@ -121,20 +123,25 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
   FirstWord(arguments, &topic, kMaxNameLength + 1);
   const int32_t level = bot.WhisperLevel(speaker);
   if (topic.empty()) {
-    // The names' hashes, worked out once: help is asked for often.
-    static const std::vector<uint32_t> hashes = [] {
-      std::vector<uint32_t> made;
-      for (const CommandHelp& help : kCommandHelp) {
-        made.push_back(NameHash(help.name));
+    // Where the table holds each command, looked up again only when the
+    // table has changed: help is asked for often.
+    struct Registered {
+      uint64_t stamp = 0;
+      std::array<int, std::size(kCommandHelp)> slots{};
+    };
+    static thread_local Registered registered;
+    if (registered.stamp != bot.commands.Stamp()) {
+      for (size_t i = 0; i < std::size(kCommandHelp); ++i) {
+        registered.slots[i] = bot.commands.Lookup(kCommandHelp[i].name);
       }
-      return made;
-    }();
-    std::vector<std::string> open;
+      registered.stamp = bot.commands.Stamp();
+    }
+    std::vector<std::string_view> open;
+    open.reserve(std::size(kCommandHelp));
     for (size_t i = 0; i < std::size(kCommandHelp); ++i) {
-      const CommandHelp& help = kCommandHelp[i];
-      const int slot = bot.commands.Lookup(help.name, hashes[i]);
+      const int slot = registered.slots[i];
       if (slot >= 0 && bot.commands.Slot(slot).minimumLevel <= level) {
-        open.emplace_back(help.name);
+        open.emplace_back(kCommandHelp[i].name);
       }
     }
     const std::string head =

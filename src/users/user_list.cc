@@ -299,15 +299,20 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   try {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);
-    UserEntry entry;
-    entry.name = std::string(stored);
+    if (spare_.empty()) spare_.emplace_front();
+    // A spare entry starts afresh but for the room its name had.
+    UserEntry& entry = spare_.front();
+    std::string room = std::move(entry.name);
+    entry = UserEntry();
+    entry.name = std::move(room);
+    entry.name.assign(stored);
     entry.flags = flags;
     entry.level = level;
     entry.stamp = clock_->MonotonicSeconds();
-    entries_.push_front(std::move(entry));
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  entries_.splice(entries_.begin(), spare_, spare_.begin());
   if (nextOrder_ == std::numeric_limits<uint32_t>::max()) {
     // Out of numbers: number the entries again from the oldest, in the
     // order they stand in.
@@ -332,7 +337,11 @@ int UserList::Remove(std::string_view name) {
   const Position position = slots_[slot].position;
   Unindex(slot);
   Unlink(&*position);
-  entries_.erase(position);
+  if (spare_.size() < kSpareEntries) {
+    spare_.splice(spare_.begin(), entries_, position);
+  } else {
+    entries_.erase(position);
+  }
   Changed();
   return 1;
 }

@@ -332,6 +332,19 @@ TEST_F(CommandHandlerTest, HelpListsOnlyWhatTheSpeakerMayRun) {
   EXPECT_NE(twoLines.find("shitlist"), std::string::npos);
 }
 
+TEST_F(CommandHandlerTest, HelpListsWhatTheTableHoldsNow) {
+  SetUpChannel(kNoOps);
+  EXPECT_NE(Command("help").find(" kick "), std::string::npos);
+  // The same table with fewer commands: help must not answer from what it
+  // found in the table before.
+  const CommandSlot help = commands.Slot(commands.Lookup("help"));
+  commands.Clear();
+  commands.Register("help", help.minimumLevel, help.handler);
+  EXPECT_EQ(Command("help"),
+            "/w Ann Your commands at level 100: help - \"help <command>\" "
+            "tells more.\r\n");
+}
+
 TEST_F(CommandHandlerTest, AListedNameIsAnsweredWithTheLevelItKeeps) {
   SetUpChannel(kNoOps);
   bot.AddAccess("Dan", 0, 75);

@@ -209,6 +209,43 @@ TEST_F(UserListTest, MarksBelongToTheirEntry) {
   EXPECT_EQ(list.IsGreeted("bob"), 0);
 }
 
+TEST_F(UserListTest, AnEntryAddedAfterRemovalsStartsAfresh) {
+  // Removed entries are kept for later Adds; nothing of theirs may show.
+  const std::string longName(40, 'x');
+  for (const std::string& name : {longName, std::string("bob")}) {
+    list.Add(name, 0x12, 70);
+    list.SetGreeted(name);
+    list.SetSquelched(name);
+    list.SetValidated(name);
+    list.IsFlooding(name);
+  }
+  list.Remove(longName);
+  list.Remove("bob");
+  clock.Advance(100);
+  list.Add("cy", 0x10, 40);
+  list.Add("dee", 0, 60);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dee", "cy"}));
+  for (const char* name : {"cy", "dee"}) {
+    const UserEntry* entry = list.Find(name);
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry->stamp, clock.monotonic) << name;
+    EXPECT_EQ(
+        list.IsGreeted(name) + list.IsSquelched(name) + list.IsValidated(name),
+        0)
+        << name;
+  }
+  EXPECT_EQ(list.Find("cy")->flags, 0x10);
+  EXPECT_EQ(list.LevelOf("dee"), 60);
+  EXPECT_EQ(list.Find(longName), nullptr);
+  EXPECT_EQ(list.Find("bob"), nullptr);
+  // Many more comings and goings than are kept.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) list.Add("u" + std::to_string(i), 0, 50);
+    for (int i = 0; i < 40; ++i) list.Remove("u" + std::to_string(i));
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dee", "cy"}));
+}
+
 TEST_F(UserListTest, ClearEmptiesTheList) {
   list.Add("a", 0, 50);
   list.Add("b", 0, 50);
