@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "conversation/text_functions.h"
@@ -25,18 +26,6 @@ constexpr std::array<uint8_t, 256> kLetterIndex = [] {
     table[c] = c >= 'a' && c <= 'z'   ? c - 'a'
                : c >= 'A' && c <= 'Z' ? c - 'A'
                                       : kNotALetter;
-  }
-  return table;
-}();
-
-// kLetterIndex with kCapital added for A-Z, which Folded changes.
-constexpr unsigned kLetterMask = 0x1F;
-constexpr unsigned kCapital = 0x20;
-constexpr std::array<uint8_t, 256> kLetterCode = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] = static_cast<uint8_t>(kLetterIndex[c] |
-                                    (c >= 'A' && c <= 'Z' ? kCapital : 0));
   }
   return table;
 }();
@@ -68,28 +57,9 @@ const char* FindBytes(const char* from, const char* end, const char* bytes,
 // the other bytes, blanks among them, is commoner than any letter.
 int Rarity(int letter) {
   static constexpr char kByFrequency[] = "etaoinshrdlcumwfgypbvkjxqz";
-  if (letter >= kNotALetter) return -ScannedText::kLetters;
+  if (letter >= kNotALetter) return -1;
   return static_cast<int>(std::strchr(kByFrequency, 'a' + letter) -
                           kByFrequency);
-}
-
-// Pairs that nearly every line of chat holds, though their letters alone
-// would not say so ("you" is in most lines said to the bot).
-constexpr const char* kCommonPairs[] = {
-    "th", "he", "in", "er", "an", "re", "on", "at", "en", "nd", "es", "or",
-    "te", "is", "it", "ar", "st", "to", "ha", "ou", "yo", "me", "hi", "ea",
-    "wh", "ho", "ow", "my", "ey", "we", "ll", "ve", "ne", "se", "le", "lo"};
-
-int PairRarity(uint16_t pair) {
-  const int first = pair / ScannedText::kLetters;
-  const int second = pair % ScannedText::kLetters;
-  int rarity = Rarity(first) + Rarity(second);
-  for (const char* common : kCommonPairs) {
-    if (common[0] - 'a' == first && common[1] - 'a' == second) {
-      rarity -= 2 * ScannedText::kLetters;
-    }
-  }
-  return rarity;
 }
 
 // A byte that the matcher compares with one text byte, itself, case folded.
@@ -143,72 +113,111 @@ std::vector<std::string> PatternSet::Stretches(const char* pattern) {
   return stretches;
 }
 
-template <typename OnPair>
-void ScannedText::Read(OnPair onPair) {
-  pairs_.fill(0);
-  if (text_ == nullptr) return;
-  // Pairs with a byte that is no letter are noted too: no pattern asks for
-  // them, but a needle may begin with one. The first byte pairs with a
-  // byte that is no letter, as if one stood before it. The text's bytes
-  // are no pair bits, which the compiler is told so that it need not read
-  // them again after every store.
-  uint64_t* __restrict const pairs = pairs_.data();
-  const unsigned char* t = reinterpret_cast<const unsigned char*>(text_);
-  unsigned previous = kNotALetter * kLetters;
-  unsigned capitals = 0;
-  for (unsigned c = *t; c != '\0'; c = *++t) {
-    const unsigned code = kLetterCode[c];
-    capitals |= code;
-    const unsigned letter = code & kLetterMask;
-    const unsigned pair = previous + letter;
-    pairs[pair / 64] |= uint64_t{1} << (pair % 64);
-    onPair(pair);
-    previous = letter * kLetters;
+namespace {
+
+// How much a string's presence tells: the rarer its letters, and the more
+// of them, the fewer texts hold it.
+int Rareness(const std::string& string) {
+  int rareness = 0;
+  for (char c : string) {
+    const int letter = kLetterIndex[static_cast<unsigned char>(c)];
+    if (letter != kNotALetter) rareness += 1 + Rarity(letter);
   }
-  hasCapitals_ = (capitals & kCapital) != 0;
-  length_ =
-      static_cast<size_t>(t - reinterpret_cast<const unsigned char*>(text_));
+  return rareness;
 }
 
-ScannedText::ScannedText(const char* text) : text_(text) {
-  Read([](unsigned) {});
+// The strings that the automaton finds, each with its id, kept within the
+// bounds of ScannedText's masks and of the automaton's 16-bit rows.
+class StringIndex {
+ public:
+  // The id of `string`, added if new and if it fits; -1 if it does not.
+  int IdOf(const std::string& string) {
+    const auto known = std::find(strings_.begin(), strings_.end(), string);
+    if (known != strings_.end()) {
+      return static_cast<int>(known - strings_.begin());
+    }
+    if (string.empty() || strings_.size() >= ScannedText::kMaxStrings) {
+      return -1;
+    }
+    size_t states = prefixes_.size() + 1;
+    for (size_t n = 1; n <= string.size(); ++n) {
+      states += prefixes_.count(string.substr(0, n)) == 0;
+    }
+    auto bytes = bytes_;
+    for (char c : string) bytes.insert(static_cast<unsigned char>(c));
+    if (states * std::bit_ceil(bytes.size() + 1) > kMaxCells) return -1;
+    for (size_t n = 1; n <= string.size(); ++n) {
+      prefixes_.insert(string.substr(0, n));
+    }
+    bytes_ = std::move(bytes);
+    strings_.push_back(string);
+    return static_cast<int>(strings_.size() - 1);
+  }
+  const std::vector<std::string>& strings() const { return strings_; }
+
+ private:
+  static constexpr size_t kMaxCells = size_t{1} << 16;
+  std::vector<std::string> strings_;
+  std::set<std::string> prefixes_;
+  std::set<unsigned char> bytes_;
+};
+
+void SetBit(ScannedText::Mask& mask, size_t bit) {
+  mask[bit / 64] |= uint64_t{1} << (bit % 64);
 }
 
-ScannedText::ScannedText(const char* text, const PatternSet& set)
-    : text_(text), set_(&set) {
-  auto candidates = set.always_;
-  const int16_t* const keyOf = set.keyOf_.data();
-  const PatternSet::Key* const keys = set.keys_.data();
-  Read([&candidates, keyOf, keys](unsigned pair) {
-    const int key = keyOf[pair];
-    if (key < 0) return;
-    const auto& patterns = keys[key].patterns;
-    for (size_t w = 0; w < kMaskWords; ++w) candidates[w] |= patterns[w];
-  });
+bool HasBit(const ScannedText::Mask& mask, size_t bit) {
+  return (mask[bit / 64] >> (bit % 64)) & 1;
+}
+
+}  // namespace
+
+template <bool kMayHaveCapitals>
+void ScannedText::Read() {
+  const PatternSet& set = *set_;
+  const auto* const t = reinterpret_cast<const unsigned char*>(text_);
+  const uint8_t* const classOf = set.classOf_.data();
+  const uint16_t* const next = set.next_.data();
+  const uint32_t firstOutput = set.firstOutput_;
+  Mask found{};
+  unsigned row = 0;
+  unsigned capitals = 0;
+  size_t at = 0;
+  for (unsigned c = t[0]; c != '\0'; c = t[++at]) {
+    if constexpr (kMayHaveCapitals) capitals |= c - 'A' < 26u;
+    row = next[row + classOf[c]];
+    if (row >= firstOutput) {
+      const size_t state = (row - firstOutput) >> set.strideShift_;
+      const uint32_t last = set.outputBegin_[state + 1];
+      for (uint32_t k = set.outputBegin_[state]; k < last; ++k) {
+        const unsigned id = set.outputs_[k];
+        SetBit(found, id);
+        lastEnd_[id] = static_cast<uint32_t>(at);
+      }
+    }
+  }
+  length_ = at;
+  hasCapitals_ = capitals != 0;
+  found_ = found;
+  Mask candidates = set.always_;
+  for (size_t w = 0; w < kMaskWords; ++w) {
+    for (uint64_t bits = found[w]; bits != 0; bits &= bits - 1) {
+      const Mask& keyed =
+          set.keyed_[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+      for (size_t v = 0; v < kMaskWords; ++v) candidates[v] |= keyed[v];
+    }
+  }
   candidates_ = candidates;
 }
 
-Needle::Needle(const char* needle)
-    : needle_(needle), size_(std::strlen(needle)) {
-  const auto* n = reinterpret_cast<const unsigned char*>(needle);
-  if (n[0] == '\0') return;
-  for (; n[1] != '\0'; ++n) {
-    const auto pair = static_cast<uint16_t>(
-        kLetterIndex[n[0]] * ScannedText::kLetters + kLetterIndex[n[1]]);
-    if (std::find(pairs_.begin(), pairs_.end(), pair) == pairs_.end()) {
-      pairs_.push_back(pair);
-    }
+ScannedText::ScannedText(const char* text, const PatternSet& set, Case letters)
+    : text_(text), set_(&set) {
+  if (text == nullptr) return;
+  if (letters == Case::kFolded) {
+    Read<false>();
+  } else {
+    Read<true>();
   }
-  // The rarest first: it is the likeliest to be missing.
-  std::stable_sort(pairs_.begin(), pairs_.end(), [](uint16_t a, uint16_t b) {
-    return PairRarity(a) > PairRarity(b);
-  });
-}
-
-bool Needle::FoundIn(const ScannedText& text, const char* within) const {
-  if (within == nullptr || !Possible(text)) return false;
-  return FindBytes(within, text.bytes() + text.length(), needle_, size_) !=
-         nullptr;
 }
 
 const char* ScannedText::FoldedCopy() const {
@@ -224,50 +233,11 @@ const char* ScannedText::FoldedCopy() const {
   return foldedText_;
 }
 
-NeedleList::NeedleList(std::vector<const char*> needles) {
-  for (const char* text : needles) {
-    const Needle& needle = needles_.emplace_back(text);
-    if (needle.pairs_.empty()) {
-      alwaysPossible_ = true;
-      continue;
-    }
-    const uint16_t pair = needle.pairs_.front();
-    const auto word = static_cast<uint16_t>(pair / 64);
-    const uint64_t bit = uint64_t{1} << (pair % 64);
-    auto at =
-        std::find_if(rarest_.begin(), rarest_.end(),
-                     [word](const auto& each) { return each.first == word; });
-    if (at == rarest_.end()) {
-      rarest_.emplace_back(word, bit);
-    } else {
-      at->second |= bit;
-    }
-  }
-}
-
-bool NeedleList::AnyFoundIn(const ScannedText& text, const char* within) const {
-  if (within == nullptr) return false;
-  bool possible = alwaysPossible_;
-  for (const auto& [word, bits] : rarest_) {
-    if ((text.pairs_[word] & bits) != 0) {
-      possible = true;
-      break;
-    }
-  }
-  if (!possible) return false;
-  const char* const end = text.bytes() + text.length();
-  for (const Needle& needle : needles_) {
-    if (needle.Possible(text) &&
-        FindBytes(within, end, needle.needle_, needle.size_) != nullptr) {
-      return true;
-    }
-  }
-  return false;
-}
-
-PatternSet::PatternSet(std::vector<const char*> patterns) {
+PatternSet::PatternSet(std::vector<const char*> patterns,
+                       std::vector<const char*> needles) {
   if (patterns.size() > kMaxPatterns) std::abort();
-  keyOf_.fill(-1);
+  StringIndex strings;
+  std::vector<int> keys;
   entries_.reserve(patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
     Entry entry{patterns[i], Stretches(patterns[i]), {}, {}, '\0'};
@@ -282,51 +252,175 @@ PatternSet::PatternSet(std::vector<const char*> patterns) {
         (end >= '0' && end <= '9')) {
       entry.last = FoldAscii(end);
     }
-    std::vector<uint16_t> pairs;
+    // The pattern is filed under its rarest string, the likeliest to be
+    // missing.
+    int key = -1;
     for (const std::string& stretch : entry.stretches) {
-      for (size_t k = 0; k + 1 < stretch.size(); ++k) {
-        const int first = kLetterIndex[static_cast<unsigned char>(stretch[k])];
-        const int second =
-            kLetterIndex[static_cast<unsigned char>(stretch[k + 1])];
-        if (first == kNotALetter || second == kNotALetter) continue;
-        const auto pair =
-            static_cast<uint16_t>(first * ScannedText::kLetters + second);
-        if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) {
-          pairs.push_back(pair);
-        }
+      const int id = strings.IdOf(stretch);
+      if (id < 0) continue;
+      SetBit(entry.required, static_cast<size_t>(id));
+      if (key < 0 || Rareness(stretch) > Rareness(strings.strings()[key])) {
+        key = id;
       }
     }
-    const uint64_t bit = uint64_t{1} << (i % 64);
-    if (pairs.empty()) {
-      always_[i / 64] |= bit;
-    } else {
-      // The rarest pair first: it is the likeliest to be missing, and the
-      // pattern is filed under it.
-      std::stable_sort(pairs.begin(), pairs.end(), [](uint16_t a, uint16_t b) {
-        return PairRarity(a) > PairRarity(b);
-      });
-      auto key = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) {
-        return k.pair == pairs.front();
-      });
-      if (key == keys_.end()) {
-        keyOf_[pairs.front()] = static_cast<int16_t>(keys_.size());
-        key = keys_.insert(keys_.end(), {pairs.front(), {}});
-      }
-      key->patterns[i / 64] |= bit;
-      entry.otherPairs.assign(pairs.begin() + 1, pairs.end());
-    }
+    if (key < 0) SetBit(always_, i);
+    keys.push_back(key);
     entries_.push_back(std::move(entry));
   }
+  for (const char* text : needles) {
+    Needle needle{text, std::strlen(text)};
+    std::string folded;
+    for (size_t k = 0; k < needle.size; ++k) {
+      needle.hasCapitals = needle.hasCapitals || FoldAscii(text[k]) != text[k];
+      folded += FoldAscii(text[k]);
+    }
+    needle.string = strings.IdOf(folded);
+    needles_.push_back(needle);
+  }
+  keyed_.resize(strings.strings().size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] >= 0) SetBit(keyed_[static_cast<size_t>(keys[i])], i);
+  }
+  MakeAutomaton(strings.strings());
 }
 
-void PatternSet::Candidates(
-    const ScannedText& text,
-    std::array<uint64_t, ScannedText::kMaskWords>* bits) const {
-  *bits = always_;
-  for (const Key& key : keys_) {
-    if (!text.HasPair(key.pair)) continue;
-    for (size_t w = 0; w < bits->size(); ++w) (*bits)[w] |= key.patterns[w];
+void PatternSet::MakeAutomaton(const std::vector<std::string>& strings) {
+  // Class 0 for the bytes of no string, then one for each byte of a string
+  // (which is folded), A-Z with a-z.
+  size_t classes = 1;
+  for (const std::string& string : strings) {
+    for (char c : string) {
+      uint8_t& byteClass = classOf_[static_cast<unsigned char>(c)];
+      if (byteClass == 0) byteClass = static_cast<uint8_t>(classes++);
+    }
   }
+  for (int c = 'A'; c <= 'Z'; ++c) classOf_[c] = classOf_[c - 'A' + 'a'];
+  const size_t stride = std::bit_ceil(classes);
+  strideShift_ = static_cast<unsigned>(std::countr_zero(stride));
+
+  // The trie of the strings, the strings ending at each state, then the
+  // moves of the automaton state by state, nearest to the root first: a
+  // byte that no string goes on with leads where it leads from the longest
+  // string end that is also a string beginning.
+  std::vector<int32_t> child(stride, -1);
+  std::vector<std::vector<uint8_t>> ends(1);
+  for (size_t id = 0; id < strings.size(); ++id) {
+    size_t state = 0;
+    for (char c : strings[id]) {
+      const size_t cell =
+          state * stride + classOf_[static_cast<unsigned char>(c)];
+      if (child[cell] < 0) {
+        child[cell] = static_cast<int32_t>(ends.size());
+        ends.emplace_back();
+        child.resize(ends.size() * stride, -1);
+      }
+      state = static_cast<size_t>(child[cell]);
+    }
+    ends[state].push_back(static_cast<uint8_t>(id));
+  }
+  const size_t states = ends.size();
+  std::vector<size_t> fail(states, 0);
+  std::vector<size_t> move(states * stride, 0);
+  std::vector<size_t> order = {0};
+  for (size_t q = 0; q < order.size(); ++q) {
+    const size_t u = order[q];
+    for (size_t c = 0; c < stride; ++c) {
+      const int32_t v = child[u * stride + c];
+      const size_t fallback = u == 0 ? 0 : move[fail[u] * stride + c];
+      if (v < 0) {
+        move[u * stride + c] = fallback;
+        continue;
+      }
+      const auto w = static_cast<size_t>(v);
+      fail[w] = fallback;
+      ends[w].insert(ends[w].end(), ends[fallback].begin(),
+                     ends[fallback].end());
+      move[u * stride + c] = w;
+      order.push_back(w);
+    }
+  }
+  // The states that end strings last, so that one comparison tells them.
+  std::vector<size_t> renumbered(states);
+  std::vector<size_t> byNumber;
+  for (bool withEnds : {false, true}) {
+    for (size_t u : order) {
+      if (ends[u].empty() == withEnds) continue;
+      renumbered[u] = byNumber.size();
+      byNumber.push_back(u);
+    }
+  }
+  next_.resize(states * stride);
+  for (size_t u = 0; u < states; ++u) {
+    for (size_t c = 0; c < stride; ++c) {
+      next_[renumbered[u] * stride + c] =
+          static_cast<uint16_t>(renumbered[move[u * stride + c]] * stride);
+    }
+  }
+  size_t plain = 0;
+  while (plain < states && ends[byNumber[plain]].empty()) ++plain;
+  firstOutput_ =
+      plain < states ? static_cast<uint32_t>(plain * stride) : UINT32_MAX;
+  for (size_t n = plain; n < states; ++n) {
+    outputBegin_.push_back(static_cast<uint32_t>(outputs_.size()));
+    const auto& ids = ends[byNumber[n]];
+    outputs_.insert(outputs_.end(), ids.begin(), ids.end());
+  }
+  outputBegin_.push_back(static_cast<uint32_t>(outputs_.size()));
+}
+
+PatternSet::NeedleGroup PatternSet::Needles(size_t begin, size_t end) const {
+  NeedleGroup group;
+  group.begin = begin;
+  group.end = std::min(end, needles_.size());
+  for (size_t k = group.begin; k < group.end; ++k) {
+    const Needle& needle = needles_[k];
+    if (needle.string >= 0) {
+      SetBit(group.strings, static_cast<size_t>(needle.string));
+    } else if (needle.size > 0) {
+      group.anyUnread = true;
+    }
+  }
+  return group;
+}
+
+bool PatternSet::AnyFoundIn(const ScannedText& text, const NeedleGroup& group,
+                            const char* within) const {
+  if (within == nullptr || text.bytes() == nullptr) return false;
+  const char* const end = text.bytes() + text.length();
+  auto findAnywhere = [within, end](const Needle& needle) {
+    return FindBytes(within, end, needle.text, needle.size) != nullptr;
+  };
+  if (text.set_ != this) {
+    for (size_t k = group.begin; k < group.end; ++k) {
+      if (findAnywhere(needles_[k])) return true;
+    }
+    return false;
+  }
+  if (!group.anyUnread) {
+    uint64_t any = 0;
+    for (size_t w = 0; w < ScannedText::kMaskWords; ++w) {
+      any |= text.found_[w] & group.strings[w];
+    }
+    if (any == 0) return false;
+  }
+  const auto from = static_cast<size_t>(within - text.bytes());
+  for (size_t k = group.begin; k < group.end; ++k) {
+    const Needle& needle = needles_[k];
+    if (needle.string < 0) {
+      if (needle.size > 0 && findAnywhere(needle)) return true;
+      continue;
+    }
+    const auto id = static_cast<size_t>(needle.string);
+    if (!HasBit(text.found_, id)) continue;
+    // In a text without A-Z the folded text is the text, and the last
+    // place tells whether the needle stands in the part asked about.
+    if (!text.hasCapitals_ && !needle.hasCapitals) {
+      if (text.lastEnd_[id] + 1 >= from + needle.size) return true;
+      continue;
+    }
+    if (findAnywhere(needle)) return true;
+  }
+  return false;
 }
 
 int PatternSet::FirstMatch(const char* text) const {
@@ -339,30 +433,22 @@ int PatternSet::Search(const ScannedText& text, size_t begin,
   if (text.bytes() == nullptr) return -1;
   if (end > entries_.size()) end = entries_.size();
   if (begin >= end) return -1;
-  size_t found;
-  if (text.set_ == this) {
-    // One search to the set's end answers every later question that
-    // begins no further on than the match it found.
-    if (begin < text.searchedFrom_ || begin > text.firstFound_) {
-      text.searchedFrom_ = begin;
-      text.firstFound_ =
-          FirstOf(text, text.candidates_, begin, entries_.size());
-    }
-    found = text.firstFound_;
-  } else {
-    std::array<uint64_t, ScannedText::kMaskWords> candidates;
-    Candidates(text, &candidates);
-    found = FirstOf(text, candidates, begin, end);
+  if (text.set_ != this) {
+    return FirstMatch(ScannedText(text.bytes(), *this), begin, end);
   }
-  return found < end ? static_cast<int>(found) : -1;
+  // One search to the set's end answers every later question that begins
+  // no further on than the match it found.
+  if (begin < text.searchedFrom_ || begin > text.firstFound_) {
+    text.searchedFrom_ = begin;
+    text.firstFound_ = FirstOf(text, begin, entries_.size());
+  }
+  return text.firstFound_ < end ? static_cast<int>(text.firstFound_) : -1;
 }
 
-size_t PatternSet::FirstOf(
-    const ScannedText& text,
-    const std::array<uint64_t, ScannedText::kMaskWords>& candidates,
-    size_t begin, size_t end) const {
+size_t PatternSet::FirstOf(const ScannedText& text, size_t begin,
+                           size_t end) const {
   for (size_t w = begin / 64; w * 64 < end; ++w) {
-    uint64_t bits = candidates[w];
+    uint64_t bits = text.candidates_[w];
     // Only the patterns from begin to end.
     if (w == begin / 64) bits &= ~uint64_t{0} << (begin % 64);
     if (w == (end - 1) / 64 && end % 64 != 0) {
@@ -370,7 +456,12 @@ size_t PatternSet::FirstOf(
     }
     for (; bits != 0; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-      if (Matches(entries_[i], text)) return i;
+      const Entry& entry = entries_[i];
+      uint64_t missing = 0;
+      for (size_t v = 0; v < ScannedText::kMaskWords; ++v) {
+        missing |= entry.required[v] & ~text.found_[v];
+      }
+      if (missing == 0 && Matches(entry, text)) return i;
     }
   }
   return end;
@@ -379,27 +470,21 @@ size_t PatternSet::FirstOf(
 bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {
   // A text too long to fold here goes to the matcher untested.
   const char* folded = text.Folded();
-  if (folded != nullptr) {
-    const size_t length = text.length();
-    if (entry.last != '\0' &&
-        (length == 0 || folded[length - 1] != entry.last)) {
-      return false;
-    }
-    // The first byte alone turns most of them away; the text's NUL is
-    // no byte of a prefix.
-    const size_t prefixLength = entry.prefix.size();
-    if (prefixLength > 0 &&
-        (folded[0] != entry.prefix[0] || prefixLength > length ||
-         std::memcmp(folded + 1, entry.prefix.data() + 1, prefixLength - 1) !=
-             0)) {
-      return false;
-    }
-  }
-  for (uint16_t pair : entry.otherPairs) {
-    if (!text.HasPair(pair)) return false;
-  }
   if (folded == nullptr) return WildcardMatch(entry.pattern, text.bytes()) != 0;
-  const char* const end = folded + text.length();
+  const size_t length = text.length();
+  if (entry.last != '\0' && (length == 0 || folded[length - 1] != entry.last)) {
+    return false;
+  }
+  // The first byte alone turns most of them away; the text's NUL is no
+  // byte of a prefix.
+  const size_t prefixLength = entry.prefix.size();
+  if (prefixLength > 0 &&
+      (folded[0] != entry.prefix[0] || prefixLength > length ||
+       std::memcmp(folded + 1, entry.prefix.data() + 1, prefixLength - 1) !=
+           0)) {
+    return false;
+  }
+  const char* const end = folded + length;
   switch (entry.form) {
     case Entry::Form::kStretches:
       return HasStretches(entry, folded, end);

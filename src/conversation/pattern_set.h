@@ -5,65 +5,61 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vex {
 
 class PatternSet;
 
-// A NUL-terminated text read once, to be asked by any number of pattern
-// sets: the pairs of adjacent letters it holds, and the text folded once a
-// set needs it. The text must outlive this object and stay as it is.
+// A NUL-terminated text read once for a pattern set, to be asked about any
+// of its patterns and needles: the set's strings that the text holds, and
+// the text folded once the set needs it. The text and the set must outlive
+// this object, and the text must stay as it is.
 class ScannedText {
  public:
-  // Letters and one class for every other byte.
-  static constexpr int kLetters = 27;
-  static constexpr int kLetterPairs = kLetters * kLetters;
+  // A bit for each pattern of a set, or for each of its strings.
+  static constexpr size_t kMaskWords = 4;
+  using Mask = std::array<uint64_t, kMaskWords>;
+  static constexpr size_t kMaxStrings = kMaskWords * 64;
 
-  explicit ScannedText(const char* text);
-  // Also notes which patterns of `set` the letter pairs leave possible, so
-  // that asking the set for any range of its patterns passes over the
-  // others at once. The set must outlive this object.
-  ScannedText(const char* text, const PatternSet& set);
+  // Whether the caller knows that the text has no A-Z, which saves looking.
+  enum class Case { kAny, kFolded };
+
+  ScannedText(const char* text, const PatternSet& set,
+              Case letters = Case::kAny);
   ScannedText(const ScannedText&) = delete;
   ScannedText& operator=(const ScannedText&) = delete;
 
   // Null when the text given was null.
   const char* bytes() const { return text_; }
-  // The set the text was read for, or null.
+  // The set the text was read for.
   const PatternSet* set() const { return set_; }
   size_t length() const { return length_; }
-  bool HasPair(int pair) const {
-    return (pairs_[static_cast<size_t>(pair) / 64] >> (pair % 64)) & 1;
-  }
   // The text with A-Z folded to a-z, or null when it is too long to be
   // folded here.
   const char* Folded() const { return hasCapitals_ ? FoldedCopy() : text_; }
 
  private:
   friend class PatternSet;
-  friend class NeedleList;
 
   static constexpr size_t kFoldedCapacity = 512;
 
-  // Notes the text's letter pairs and its length, and calls onPair with
-  // every pair met, as HasPair takes them.
-  template <typename OnPair>
-  void Read(OnPair onPair);
-  static constexpr size_t kMaskWords = 4;
-
+  // Runs the text through the set's automaton.
+  template <bool kMayHaveCapitals>
+  void Read();
   // Folded() for a text with a capital in it.
   const char* FoldedCopy() const;
 
   const char* text_;
+  const PatternSet* set_;
   size_t length_ = 0;
-  // Set by Read.
-  std::array<uint64_t, (kLetterPairs + 63) / 64> pairs_;
-  // The set that candidates_ is for, and a bit for each of its patterns
-  // that the text's letter pairs leave possible.
-  const PatternSet* set_ = nullptr;
-  std::array<uint64_t, kMaskWords> candidates_{};
+  // The set's strings met, A-Z folded, and where the last of each ended
+  // (the place of its last byte); an end is set only for a string met.
+  Mask found_{};
+  std::array<uint32_t, kMaxStrings> lastEnd_;
+  // The patterns whose rarest string the text holds, with those that have
+  // none: only they may match.
+  Mask candidates_{};
   // What set_ last answered: no pattern from searchedFrom_ up to
   // firstFound_ matches, and firstFound_ does unless it is the set's size.
   // The responders ask for their groups in the set's order, so one search
@@ -76,71 +72,25 @@ class ScannedText {
   mutable char folded_[kFoldedCapacity];
 };
 
-// A text to look for in scanned texts as FindText looks for it, with the
-// pairs of adjacent bytes that any text holding it must have, worked out
-// once: most texts are passed over by those. The text must outlive this.
-class Needle {
- public:
-  explicit Needle(const char* needle);
-
-  // FindText(within, needle) != nullptr, where `within` is `text` or a
-  // part of it that ends where it ends.
-  bool FoundIn(const ScannedText& text) const {
-    return FoundIn(text, text.bytes());
-  }
-  bool FoundIn(const ScannedText& text, const char* within) const;
-
- private:
-  friend class NeedleList;
-
-  // Whether the text holds every pair of bytes of the needle.
-  bool Possible(const ScannedText& text) const {
-    for (uint16_t pair : pairs_) {
-      if (!text.HasPair(pair)) return false;
-    }
-    return true;
-  }
-
-  const char* needle_;
-  size_t size_;
-  std::vector<uint16_t> pairs_;
-};
-
-// Needles asked together whether any of them is in a text: the rarest
-// pair of each is looked for in one pass, so that a text which holds none of
-// them is passed over at once.
-class NeedleList {
- public:
-  // The texts must outlive the list.
-  explicit NeedleList(std::vector<const char*> needles);
-
-  // Whether any needle.FoundIn(text, within).
-  bool AnyFoundIn(const ScannedText& text, const char* within) const;
-
- private:
-  std::vector<Needle> needles_;
-  // A needle without a pair of bytes may be in any text.
-  bool alwaysPossible_ = false;
-  // The words of ScannedText's pair bits that hold a needle's rarest pair,
-  // with those pairs' bits.
-  std::vector<std::pair<uint16_t, uint64_t>> rarest_;
-};
-
 // A fixed list of wildcard patterns asked together which is the first to
-// match a text, with the answer WildcardMatch would give pattern by pattern.
+// match a text, with the answer WildcardMatch would give pattern by pattern,
+// and a fixed list of needles, texts asked whether they stand in it as
+// FindText finds them.
 //
 // Most patterns cannot match most lines: the stretches of literal
-// characters of a pattern must stand, case folded and in the pattern's
-// order, in any text it matches. The set keeps those stretches and the pairs
-// of adjacent letters in them; a text is read once for its letter pairs
-// (ScannedText), and the matcher runs only for the patterns whose pairs
-// and stretches the text holds.
+// characters of a pattern must stand, case folded, in any text it matches.
+// The set keeps those stretches and the needles in one automaton, which
+// reads a text once, byte by byte (ScannedText), and tells which of them it
+// holds; the rest of a pattern's tests, and the matcher, run only for the
+// patterns whose stretches the text holds.
 class PatternSet {
  public:
-  static constexpr size_t kMaxPatterns = 256;
+  static constexpr size_t kMaxPatterns = ScannedText::kMaskWords * 64;
 
-  // At most kMaxPatterns patterns, which must outlive the set.
-  explicit PatternSet(std::vector<const char*> patterns);
+  // At most kMaxPatterns patterns; the patterns and needles must outlive
+  // the set.
+  explicit PatternSet(std::vector<const char*> patterns,
+                      std::vector<const char*> needles = {});
 
   size_t size() const { return entries_.size(); }
 
@@ -162,19 +112,36 @@ class PatternSet {
     return Search(text, begin, end);
   }
 
+  // The needles from `begin` up to `end` (not included), to be asked
+  // together.
+  struct NeedleGroup {
+    size_t begin = 0;
+    size_t end = 0;
+    // The strings of those needles, and whether any of them has none.
+    ScannedText::Mask strings{};
+    bool anyUnread = false;
+  };
+  NeedleGroup Needles(size_t begin, size_t end) const;
+  // Whether FindText(within, needle) != nullptr for any needle of the
+  // group, where `within` is the text read or a part of it that ends where
+  // it ends.
+  bool AnyFoundIn(const ScannedText& text, const NeedleGroup& group,
+                  const char* within) const;
+
   // The stretches of at least two characters that every text the pattern
   // matches must contain one after the other, without overlapping, A-Z
   // folded to a-z. A blank in a stretch stands for a blank that a '~' needs.
   static std::vector<std::string> Stretches(const char* pattern);
 
  private:
+  friend class ScannedText;
+
   struct Entry {
     const char* pattern;
     std::vector<std::string> stretches;
-    // The letter pairs of the stretches after the rarest, which is in
-    // keys_, as ScannedText::HasPair takes them (first letter *
-    // ScannedText::kLetters + second).
-    std::vector<uint16_t> otherPairs;
+    // The stretches that are strings of the automaton: the text must hold
+    // each of them.
+    ScannedText::Mask required{};
     // What the text must begin with, folded: the literal characters that
     // open the pattern, which the matcher meets before it can retry.
     std::string prefix;
@@ -196,42 +163,51 @@ class PatternSet {
     uint8_t blanks = 0;
   };
 
-  // A letter pair and the patterns whose rarest pair it is.
-  struct Key {
-    uint16_t pair;
-    std::array<uint64_t, ScannedText::kMaskWords> patterns;
+  struct Needle {
+    const char* text;
+    size_t size;
+    // Its string in the automaton, or -1 when it has none.
+    int string = -1;
+    // A needle with A-Z is found in the folded text only where it may be.
+    bool hasCapitals = false;
   };
 
-  friend class ScannedText;
   // FirstMatch of a text read, when it is no later question of the same
   // search.
   int Search(const ScannedText& text, size_t begin, size_t end) const;
-  // The bits of the patterns that `text` may match, by its letter pairs.
-  void Candidates(const ScannedText& text,
-                  std::array<uint64_t, ScannedText::kMaskWords>* bits) const;
-  // Whether `entry`, which its rarest pair lets through, matches `text`.
+  // Whether `entry`, a candidate, matches `text`.
   static bool Matches(const Entry& entry, const ScannedText& text);
-  // The first of the `candidates` from `begin` up to `end` (not included)
-  // that matches `text`, or `end`.
-  size_t FirstOf(
-      const ScannedText& text,
-      const std::array<uint64_t, ScannedText::kMaskWords>& candidates,
-      size_t begin, size_t end) const;
+  // The first of the text's candidates from `begin` up to `end` (not
+  // included) that matches it, or `end`.
+  size_t FirstOf(const ScannedText& text, size_t begin, size_t end) const;
   // The form of `pattern`, and for kPrefixBlanks the blanks it needs.
   static Entry::Form FormOf(const char* pattern, uint8_t* blanks);
   // Whether the folded text, which ends at `end`, holds the stretches of
   // `entry`, in order.
   static bool HasStretches(const Entry& entry, const char* folded,
                            const char* end);
+  // Makes the automaton that finds `strings`, at most kMaxStrings.
+  void MakeAutomaton(const std::vector<std::string>& strings);
 
   std::vector<Entry> entries_;
-  // The rarest letter pairs of the patterns, the likeliest to be missing
-  // from a text, each with the patterns it is the rarest pair of.
-  std::vector<Key> keys_;
-  // By letter pair, its place in keys_, or -1.
-  std::array<int16_t, ScannedText::kLetterPairs> keyOf_;
-  // The patterns without a letter pair, possible whatever the text.
-  std::array<uint64_t, ScannedText::kMaskWords> always_{};
+  std::vector<Needle> needles_;
+  // The patterns without a string, possible whatever the text.
+  ScannedText::Mask always_{};
+  // By string, the patterns whose rarest string it is.
+  std::vector<ScannedText::Mask> keyed_;
+
+  // The automaton over classes of bytes (class 0: bytes in no string; A-Z
+  // in the class of a-z). A state is kept as the place of its row in
+  // next_, a row being 1 << strideShift_ wide; the rows from firstOutput_
+  // on are the states that end strings, whose strings are listed in
+  // outputs_ from outputBegin_[n] up to outputBegin_[n + 1], n counting
+  // those states.
+  std::array<uint8_t, 256> classOf_{};
+  unsigned strideShift_ = 0;
+  uint32_t firstOutput_ = UINT32_MAX;
+  std::vector<uint16_t> next_;
+  std::vector<uint32_t> outputBegin_;
+  std::vector<uint8_t> outputs_;
 };
 
 }  // namespace vex

@@ -103,38 +103,69 @@ constexpr size_t kFirstHowAreYou =
 constexpr Group kGreeting = {kHug.end,
                              kFirstHowAreYou + std::size(kHowAreYouPatterns)};
 
-// The set below once it is made, so that a line read for it is known as
-// such without asking for the set again.
-const PatternSet* responderPatternsMade = nullptr;
+// The needles, in the same way: the lewd requests and words, the question
+// words, and "you" and "lets".
+constexpr Group kRequestNeedles = {0, std::size(kLewdRequests)};
+constexpr Group kWordNeedles = {kRequestNeedles.end,
+                                kRequestNeedles.end + std::size(kLewdWords)};
+constexpr Group kQuestionNeedles = {
+    kWordNeedles.end, kWordNeedles.end + std::size(kQuestionWords)};
+constexpr Group kYouOrLetsNeedles = {kQuestionNeedles.end,
+                                     kQuestionNeedles.end + 2};
+
+struct Responders {
+  PatternSet set;
+  PatternSet::NeedleGroup requests;
+  PatternSet::NeedleGroup words;
+  PatternSet::NeedleGroup questionWords;
+  PatternSet::NeedleGroup youOrLets;
+};
+
+// The responders' set once it is made, so that a line read for it is known
+// as such without asking for the set again.
+const Responders* respondersMade = nullptr;
 
 // Kept out of line, so that its callers stay small enough to be inlined.
-[[gnu::noinline]] const PatternSet& ResponderPatterns() {
-  static const PatternSet set = [] {
+[[gnu::noinline]] const Responders& MakeResponders() {
+  static const Responders responders = [] {
     std::vector<const char*> patterns;
-    auto add = [&patterns](const auto& list) {
-      patterns.insert(patterns.end(), std::begin(list), std::end(list));
+    std::vector<const char*> needles;
+    auto add = [](std::vector<const char*>& to, const auto& list) {
+      to.insert(to.end(), std::begin(list), std::end(list));
     };
-    add(kAbusivePatterns);
-    add(std::initializer_list<const char*>{"*boink* me*", "*fuck~*,~*",
-                                           "*fuck~*"});
+    add(patterns, kAbusivePatterns);
+    add(patterns, std::initializer_list<const char*>{"*boink* me*",
+                                                     "*fuck~*,~*", "*fuck~*"});
     patterns.push_back("*creat*with*back*");
-    add(kIdentityPatterns);
-    add(kHugPatterns);
-    add(kGreetingPatterns);
-    add(kFarewellPatterns);
-    add(kHowAreYouPatterns);
-    return PatternSet(patterns);
+    add(patterns, kIdentityPatterns);
+    add(patterns, kHugPatterns);
+    add(patterns, kGreetingPatterns);
+    add(patterns, kFarewellPatterns);
+    add(patterns, kHowAreYouPatterns);
+    add(needles, kLewdRequests);
+    add(needles, kLewdWords);
+    add(needles, kQuestionWords);
+    add(needles, std::initializer_list<const char*>{"you", "lets"});
+    Responders made{PatternSet(patterns, needles), {}, {}, {}, {}};
+    auto group = [&made](const Group& range) {
+      return made.set.Needles(range.begin, range.end);
+    };
+    made.requests = group(kRequestNeedles);
+    made.words = group(kWordNeedles);
+    made.questionWords = group(kQuestionNeedles);
+    made.youOrLets = group(kYouOrLetsNeedles);
+    return made;
   }();
-  responderPatternsMade = &set;
-  return set;
+  respondersMade = &responders;
+  return responders;
+}
+
+const Responders& TheResponders() {
+  return respondersMade != nullptr ? *respondersMade : MakeResponders();
 }
 
 int FirstOf(const Group& group, const ScannedText& text) {
-  const PatternSet& set =
-      text.set() != nullptr && text.set() == responderPatternsMade
-          ? *responderPatternsMade
-          : ResponderPatterns();
-  return set.FirstMatch(text, group.begin, group.end);
+  return TheResponders().set.FirstMatch(text, group.begin, group.end);
 }
 
 // Whether the first name-like word of `text` is `name`, A-Z folded.
@@ -150,17 +181,10 @@ bool BeginsWithName(const char* text, const char* name) {
   return EqualFoldingAscii(FirstNameWordView(text), std::string_view(name));
 }
 
-template <size_t N>
-NeedleList Needles(const char* const (&texts)[N]) {
-  return NeedleList({std::begin(texts), std::end(texts)});
-}
-
 }  // namespace
 
-ResponderLine::ResponderLine(const char* text)
-    : ScannedText(text, responderPatternsMade != nullptr
-                            ? *responderPatternsMade
-                            : ResponderPatterns()) {}
+ResponderLine::ResponderLine(const char* text, Case letters)
+    : ScannedText(text, TheResponders().set, letters) {}
 
 int IsAbusive(const char* text) {
   if (text == nullptr) return 0;
@@ -169,18 +193,16 @@ int IsAbusive(const char* text) {
 
 int IsAbusive(const ScannedText& text) {
   if (FirstOf(kAbusive, text) >= 0) return 1;
-  static const Needle you("you");
-  static const Needle lets("lets");
-  // The pattern first: the search for the list above has mostly answered
-  // it already.
+  const Responders& responders = TheResponders();
+  const PatternSet& set = responders.set;
+  // The pattern first: the search for the list above has answered it
+  // already.
   if (FirstOf(kCreatedWithBack, text) >= 0 &&
-      (you.FoundIn(text) || lets.FoundIn(text))) {
+      set.AnyFoundIn(text, responders.youOrLets, text.bytes())) {
     return 1;
   }
-  static const NeedleList requests = Needles(kLewdRequests);
-  static const NeedleList words = Needles(kLewdWords);
-  if (requests.AnyFoundIn(text, text.bytes()) &&
-      words.AnyFoundIn(text, text.bytes())) {
+  if (set.AnyFoundIn(text, responders.requests, text.bytes()) &&
+      set.AnyFoundIn(text, responders.words, text.bytes())) {
     return 1;
   }
   return 0;
@@ -201,9 +223,9 @@ int IsQuestion(const ScannedText& scanned, const char* name) {
   for (const char* prefix : kQuestionPrefixes) {
     if (text[0] == prefix[0] && HasPrefix(text, prefix)) return 1;
   }
-  // The letter pairs of the whole line hold those of its rest.
-  static const NeedleList words = Needles(kQuestionWords);
-  return words.AnyFoundIn(scanned, text) ? 1 : 0;
+  const Responders& responders = TheResponders();
+  return responders.set.AnyFoundIn(scanned, responders.questionWords, text) ? 1
+                                                                            : 0;
 }
 
 const char* TimeOfDayWord(Platform& platform) {

@@ -7,11 +7,12 @@ namespace vex {
 
 class Platform;
 
-// A normalised line read once for the patterns of every responder, so that
-// the responders that OnTalk asks in turn read its letter pairs only once.
+// A normalised line read once for the patterns and needles of every
+// responder, so that the responders that OnTalk asks in turn read it only
+// once.
 class ResponderLine : public ScannedText {
  public:
-  explicit ResponderLine(const char* text);
+  explicit ResponderLine(const char* text, Case letters = Case::kAny);
 };
 
 // 1 when a normalised line is abusive.

@@ -83,7 +83,8 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
   FoldAsciiInPlace(normalisedText);
   RemoveOwnName(normalisedText);
   if (RespondEmpty(speaker, normalisedText, whispered)) return 1;
-  const ResponderLine scanned(normalisedText.c_str());
+  const ResponderLine scanned(normalisedText.c_str(),
+                              ScannedText::Case::kFolded);
   if (RespondAbuse(speaker, scanned, whispered)) return 1;
   if (RespondHug(speaker, scanned, whispered)) return 1;
   if (RespondGreeting(speaker, scanned, whispered)) return 1;
