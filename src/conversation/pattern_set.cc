@@ -240,7 +240,7 @@ PatternSet::PatternSet(std::vector<const char*> patterns,
   std::vector<int> keys;
   entries_.reserve(patterns.size());
   for (size_t i = 0; i < patterns.size(); ++i) {
-    Entry entry{patterns[i], Stretches(patterns[i]), {}, {}, '\0'};
+    Entry entry{patterns[i], Stretches(patterns[i]), {}, '\0'};
     entry.form = FormOf(patterns[i], &entry.blanks);
     for (const char* p = patterns[i];
          *p != '\0' && std::strchr("*?%~\\", *p) == nullptr; ++p) {
@@ -252,16 +252,19 @@ PatternSet::PatternSet(std::vector<const char*> patterns,
         (end >= '0' && end <= '9')) {
       entry.last = FoldAscii(end);
     }
-    // The pattern is filed under its rarest string, the likeliest to be
-    // missing.
-    int key = -1;
+    // The pattern is filed under its rarest stretch, the likeliest to be
+    // missing, or the rarest that the automaton has room for.
+    std::vector<const std::string*> byRareness;
     for (const std::string& stretch : entry.stretches) {
-      const int id = strings.IdOf(stretch);
-      if (id < 0) continue;
-      SetBit(entry.required, static_cast<size_t>(id));
-      if (key < 0 || Rareness(stretch) > Rareness(strings.strings()[key])) {
-        key = id;
-      }
+      byRareness.push_back(&stretch);
+    }
+    std::stable_sort(byRareness.begin(), byRareness.end(),
+                     [](const std::string* a, const std::string* b) {
+                       return Rareness(*a) > Rareness(*b);
+                     });
+    int key = -1;
+    for (size_t k = 0; k < byRareness.size() && key < 0; ++k) {
+      key = strings.IdOf(*byRareness[k]);
     }
     if (key < 0) SetBit(always_, i);
     keys.push_back(key);
@@ -456,12 +459,7 @@ size_t PatternSet::FirstOf(const ScannedText& text, size_t begin,
     }
     for (; bits != 0; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-      const Entry& entry = entries_[i];
-      uint64_t missing = 0;
-      for (size_t v = 0; v < ScannedText::kMaskWords; ++v) {
-        missing |= entry.required[v] & ~text.found_[v];
-      }
-      if (missing == 0 && Matches(entry, text)) return i;
+      if (Matches(entries_[i], text)) return i;
     }
   }
   return end;

@@ -18,7 +18,7 @@ class PatternSet;
 class ScannedText {
  public:
   // A bit for each pattern of a set, or for each of its strings.
-  static constexpr size_t kMaskWords = 4;
+  static constexpr size_t kMaskWords = 2;
   using Mask = std::array<uint64_t, kMaskWords>;
   static constexpr size_t kMaxStrings = kMaskWords * 64;
 
@@ -139,9 +139,6 @@ class PatternSet {
   struct Entry {
     const char* pattern;
     std::vector<std::string> stretches;
-    // The stretches that are strings of the automaton: the text must hold
-    // each of them.
-    ScannedText::Mask required{};
     // What the text must begin with, folded: the literal characters that
     // open the pattern, which the matcher meets before it can retry.
     std::string prefix;
