@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "conversation/text_functions.h"
 #include "conversation/wildcard_match.h"
 #include "support/reference_wildcard_match.h"
 
@@ -214,6 +215,36 @@ TEST(PatternSetTest, RangesAskedInAnyOrderGiveTheFirstMatchInEach) {
           << "[" << text << "] " << begin << " to " << end;
     }
   }
+}
+
+// Needles asked together are found as FindText finds them, case counting,
+// in the whole text or in a part of it that ends where the text ends: the
+// part may cut an occurrence, and a text with capitals may hold a needle
+// only folded.
+TEST(PatternSetTest, NeedlesAreFoundAsFindTextFindsThem) {
+  const std::vector<const char*> needles = {"you", " a", "me ",     "ME",
+                                            "a",   "",   "kiss me", "s"};
+  const PatternSet set({"*kiss*~me*", "hi"}, needles);
+  Maker maker;
+  int found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string text = maker.Text();
+    const ScannedText scanned(text.c_str(), set);
+    const char* within = text.c_str() + maker.Below(text.size() + 1);
+    const size_t begin = maker.Below(needles.size());
+    const size_t end = begin + 1 + maker.Below(needles.size() - begin);
+    bool expected = false;
+    for (size_t k = begin; k < end; ++k) {
+      expected = expected || FindText(within, needles[k]) != nullptr;
+    }
+    ASSERT_EQ(set.AnyFoundIn(scanned, set.Needles(begin, end), within),
+              expected)
+        << "[" << text << "] from " << within - text.c_str() << ", needles "
+        << begin << " to " << end;
+    found += expected;
+  }
+  EXPECT_GT(found, 2000);
+  EXPECT_LT(found, 18000);
 }
 
 TEST(PatternSetTest, LongTextsAndNullAreAnsweredToo) {
