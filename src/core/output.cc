@@ -102,8 +102,11 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
   NoteLineSent(id);
 }
 
-uint64_t ChatClient::QueueOrSend(std::string& line, size_t loggable,
-                                 bool counted) {
+// Every reply passes through here: the steps of sending a line are inlined
+// into it.
+[[gnu::flatten]] uint64_t ChatClient::QueueOrSend(std::string& line,
+                                                  size_t loggable,
+                                                  bool counted) {
   int weight = 0;
   if (counted && quota.enabled()) {
     if (!FitLineToQuota(quota, line)) {
