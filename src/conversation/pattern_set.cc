@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -115,13 +116,28 @@ std::vector<std::string> PatternSet::Stretches(const char* pattern) {
 
 namespace {
 
-// How much a string's presence tells: the rarer its letters, and the more
-// of them, the fewer texts hold it.
+// Pairs that nearly every line of chat holds, though their letters alone
+// would not say so ("you" is in most lines said to the bot).
+constexpr const char* kCommonPairs[] = {
+    "th", "he", "in", "er", "an", "re", "on", "at", "en", "nd", "es", "or",
+    "te", "is", "it", "ar", "st", "to", "ha", "ou", "yo", "me", "hi", "ea",
+    "wh", "ho", "ow", "my", "ey", "we", "ll", "ve", "ne", "se", "le", "lo"};
+
+// How much a string's presence tells: as much as its rarest pair of
+// letters, the rarer the letters the more, a common pair the least.
 int Rareness(const std::string& string) {
-  int rareness = 0;
-  for (char c : string) {
-    const int letter = kLetterIndex[static_cast<unsigned char>(c)];
-    if (letter != kNotALetter) rareness += 1 + Rarity(letter);
+  int rareness = INT_MIN;
+  for (size_t k = 0; k + 1 < string.size(); ++k) {
+    const int first = kLetterIndex[static_cast<unsigned char>(string[k])];
+    const int second = kLetterIndex[static_cast<unsigned char>(string[k + 1])];
+    if (first == kNotALetter || second == kNotALetter) continue;
+    int pair = Rarity(first) + Rarity(second);
+    for (const char* common : kCommonPairs) {
+      if (common[0] - 'a' == first && common[1] - 'a' == second) {
+        pair -= 2 * kNotALetter;
+      }
+    }
+    rareness = std::max(rareness, pair);
   }
   return rareness;
 }
