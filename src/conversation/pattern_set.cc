@@ -459,26 +459,22 @@ int PatternSet::Search(const ScannedText& text, size_t begin,
   // no further on than the match it found.
   if (begin < text.searchedFrom_ || begin > text.firstFound_) {
     text.searchedFrom_ = begin;
-    text.firstFound_ = FirstOf(text, begin, entries_.size());
+    text.firstFound_ = FirstOf(text, begin);
   }
   return text.firstFound_ < end ? static_cast<int>(text.firstFound_) : -1;
 }
 
-size_t PatternSet::FirstOf(const ScannedText& text, size_t begin,
-                           size_t end) const {
-  for (size_t w = begin / 64; w * 64 < end; ++w) {
-    uint64_t bits = text.candidates_[w];
-    // Only the patterns from begin to end.
-    if (w == begin / 64) bits &= ~uint64_t{0} << (begin % 64);
-    if (w == (end - 1) / 64 && end % 64 != 0) {
-      bits &= ~(~uint64_t{0} << (end % 64));
-    }
+size_t PatternSet::FirstOf(const ScannedText& text, size_t begin) const {
+  // The candidates are patterns of the set: no bit stands past its end.
+  uint64_t bits = text.candidates_[begin / 64] & (~uint64_t{0} << (begin % 64));
+  for (size_t w = begin / 64;;) {
     for (; bits != 0; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
       if (Matches(entries_[i], text)) return i;
     }
+    if (++w == ScannedText::kMaskWords) return entries_.size();
+    bits = text.candidates_[w];
   }
-  return end;
 }
 
 bool PatternSet::Matches(const Entry& entry, const ScannedText& text) {

@@ -174,9 +174,9 @@ class PatternSet {
   int Search(const ScannedText& text, size_t begin, size_t end) const;
   // Whether `entry`, a candidate, matches `text`.
   static bool Matches(const Entry& entry, const ScannedText& text);
-  // The first of the text's candidates from `begin` up to `end` (not
-  // included) that matches it, or `end`.
-  size_t FirstOf(const ScannedText& text, size_t begin, size_t end) const;
+  // The first of the text's candidates from `begin` on that matches it, or
+  // size().
+  size_t FirstOf(const ScannedText& text, size_t begin) const;
   // The form of `pattern`, and for kPrefixBlanks the blanks it needs.
   static Entry::Form FormOf(const char* pattern, uint8_t* blanks);
   // Whether the folded text, which ends at `end`, holds the stretches of
