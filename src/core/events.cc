@@ -93,8 +93,6 @@ int ChatClient::OnShutdown() {
   return 1;
 }
 
-void ChatClient::OnIdle() {}
-
 int ChatClient::OnTalk(const std::string&, std::string&, int) {
   const int waiting = outputQueue.Count();
   if (backlogMuted) {
