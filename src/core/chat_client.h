@@ -73,7 +73,7 @@ class ChatClient {
   // Sends what the queue holds as far as pacing allows; most turns find it
   // empty, which costs no call.
   void FlushQueue() {
-    if (outputQueue.Count() != 0) DrainQueue();
+    if (!outputQueue.Empty()) DrainQueue();
   }
   // Called whenever a line has gone out on the socket, with its id.
   virtual void OnLineSent(uint64_t id);
@@ -87,7 +87,8 @@ class ChatClient {
   // --- The handler interface ---------------------------------------------
   virtual int OnStart();
   virtual int OnShutdown();
-  virtual void OnIdle();
+  // Nothing by itself; inline, as every turn of the receive loop calls it.
+  virtual void OnIdle() {}
   virtual int OnTalk(const std::string& speaker, std::string& text,
                      int whispered);
   virtual int OnUserShown(const std::string& name, int32_t flags,
@@ -143,8 +144,10 @@ class ChatClient {
   // server to take it there if not; an earlier look already due stays.
   void ScheduleHomeCheck(int delaySeconds);
   // Sends the bot home when a look is due and the bot is not there; the
-  // receive loop calls it after every wait.
-  void KeepHome();
+  // receive loop calls it after every wait, mostly with no look due.
+  void KeepHome() {
+    if (homeCheckAt != 0) LookHome();
+  }
 
   // --- State -------------------------------------------------------------
   struct LogCloser {
@@ -212,6 +215,8 @@ class ChatClient {
  private:
   // FlushQueue's work once the queue holds something.
   void DrainQueue();
+  // KeepHome's work once a look is planned.
+  void LookHome();
   // Send and Reply build their lines here, so that its room serves every
   // line and a reply costs no allocation.
   std::string outgoing_;

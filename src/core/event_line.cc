@@ -118,8 +118,9 @@ class Scanner {
   const char* p_;
 };
 
-// The text between the first double quote, `quote` (null when there is
-// none), and the last one among the 255 characters behind it.
+// Appends to the emptied `text` (cheaper than assigning) the text between
+// the first double quote, `quote` (null when there is none), and the last
+// one among the 255 characters behind it.
 void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
@@ -135,7 +136,7 @@ void ReadQuotedText(const char* quote, std::string* text) {
     last = static_cast<const char*>(::memrchr(start, '"', length));
   }
   if (last != nullptr) length = static_cast<size_t>(last - start);
-  text->assign(start, length);
+  text->append(start, length);
 }
 
 // AtoiLike(line) for a code of up to eight digits at the very start of the
@@ -239,7 +240,8 @@ bool ReadUsualFields(const char* line, int codeDigits, const char* stop,
   }
   const size_t length = static_cast<size_t>(nameEnd - name);
   fields->nameTooLong = length > kMaxNameLength;
-  fields->name.assign(name, length);
+  // The name was emptied: appending is the cheaper assignment.
+  fields->name.append(name, length);
   fields->flags = static_cast<int32_t>(static_cast<uint32_t>(value));
   return true;
 }

@@ -29,6 +29,11 @@ int ChatClient::DispatchEvent(const char* line) {
   const UserList::HashedName hashedName(name);
   const int32_t flags = fields.flags;
   std::string& text = fields.text;
+  // Most lines are channel talk.
+  if (fields.code == EventTalk) {
+    OnChannelTalk(name, flags, text);
+    return 1;
+  }
   switch (fields.code) {
     case EventUserShown:
       OnUserShown(name, flags, text);
@@ -41,9 +46,6 @@ int ChatClient::DispatchEvent(const char* line) {
       return 1;
     case EventWhisperIn:
       OnWhisper(name, flags, text);
-      return 1;
-    case EventTalk:
-      OnChannelTalk(name, flags, text);
       return 1;
     case EventBroadcast:
       OnBroadcast(name, flags, text);
@@ -90,8 +92,6 @@ int ChatClient::OnShutdown() {
   CloseLog();
   return 1;
 }
-
-void ChatClient::OnIdle() {}
 
 int ChatClient::OnTalk(const std::string&, std::string&, int) {
   const int waiting = outputQueue.Count();

@@ -35,8 +35,7 @@ void ChatClient::HomeReached() {
   homeTries = 0;
 }
 
-void ChatClient::KeepHome() {
-  if (homeCheckAt == 0) return;
+void ChatClient::LookHome() {
   const int64_t now = platform.MonotonicSeconds();
   if (now < homeCheckAt) return;
   if (InHomeChannel()) {

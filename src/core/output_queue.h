@@ -41,6 +41,7 @@ class OutputQueue {
   uint32_t HeadLength() const;
   int HeadWeight() const;
   int Count() const { return static_cast<int>(lines_.size()); }
+  bool Empty() const { return lines_.empty(); }
   void Clear();
   // A waiting line with exactly these bytes, or null.
   const QueuedLine* FindWaiting(std::string_view bytes) const;

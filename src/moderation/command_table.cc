@@ -104,9 +104,19 @@ int CommandTable::Lookup(const char* word, uint32_t hash) const {
 
 int CommandTable::Resolve(const char* text, int32_t level,
                           const char** rest) const {
-  std::string word;
-  *rest = FirstWord(text, &word, kCommandWordCapacity);
-  const int s = Lookup(word.c_str());
+  // FirstWord without the copy: most whispers are talk, and their first
+  // word is turned away before it is copied and hashed.
+  size_t length = 0;
+  while (length < kCommandWordCapacity - 1 && text[length] != '\0' &&
+         !IsWhiteSpace(text[length])) {
+    ++length;
+  }
+  const char* after = text + length;
+  while (IsWhiteSpace(*after)) ++after;
+  *rest = after;
+  if (!MayBeRegistered(text, length)) return -1;
+  const std::string word(text, length);
+  const int s = Lookup(word.c_str(), NameHash(word.c_str()));
   if (s < 0 || level < slots_[s].minimumLevel) return -1;
   return s;
 }

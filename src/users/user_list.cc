@@ -43,6 +43,22 @@ bool SameName(std::string_view a, std::string_view b) {
   return EqualFoldingAscii(a, b);
 }
 
+// Byte for byte equal, for names of four to sixteen bytes; false for the
+// others, which are then compared folded.
+inline bool SameBytesQuickly(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8 && n <= 16) {
+    return ((Load8(p) ^ Load8(q)) | (Load8(p + n - 8) ^ Load8(q + n - 8))) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    return ((Load4(p) ^ Load4(q)) | (Load4(p + n - 4) ^ Load4(q + n - 4))) == 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -347,8 +363,24 @@ int UserList::Remove(std::string_view name) {
 }
 
 UserEntry* UserList::Probe(std::string_view name, uint64_t hash) {
+  // Most lookups find the name stored as it is asked for; the search goes
+  // on out of line, and folded, only where the hash matches and the bytes
+  // do not.
   const size_t mask = slots_.size() - 1;
   for (size_t i = Home(hash);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == 0) return nullptr;
+    if (slot.hash == hash) {
+      if (SameBytesQuickly(slot.position->name, name)) return &*slot.position;
+      return ProbeFolded(name, hash, i);
+    }
+  }
+}
+
+UserEntry* UserList::ProbeFolded(std::string_view name, uint64_t hash,
+                                 size_t from) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = from;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.hash == 0) return nullptr;
     if (slot.hash == hash && SameName(slot.position->name, name)) {

@@ -147,6 +147,9 @@ class UserList {
   size_t SlotFor(std::string_view name, uint64_t hash) const;
   // The entry of `name` in a list with an index, or null.
   UserEntry* Probe(std::string_view name, uint64_t hash);
+  // Probe's search from slot `from` on, comparing names folded.
+  [[gnu::noinline]] UserEntry* ProbeFolded(std::string_view name, uint64_t hash,
+                                           size_t from);
   size_t Home(uint64_t hash) const {
     return static_cast<size_t>((hash * 0x9E3779B97F4A7C15u) >> shift_);
   }

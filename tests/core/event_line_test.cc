@@ -235,6 +235,26 @@ TEST(EventLineTest, FieldsMatchTheRuntimeScan) {
   EXPECT_GT(withText, 500);
 }
 
+// The usual four-digit code is read in one step; every line that starts
+// almost like one must still read as the runtime reads it.
+TEST(EventLineTest, CodesNearFourDigitsMatchTheRuntimeScan) {
+  for (const char* line :
+       {":005 TALK a 0010", "/005 TALK a 0010", "1005: TALK a 0010",
+        "1005/ TALK a 0010", "0005 TALK a 0010", "9999 TALK a 0010",
+        "10050 TALK a 0010", "1005", "1005 ", "1005\"x\"", "100 TALK a 0010",
+        "1 05 TALK a 0010", "+1005 TALK a 0010", "-1005 TALK a 0010",
+        " 1005 TALK a 0010", "1005\x80 TALK a 0010", "\xb1" "005 TALK a 0010",
+        "10\x00" "5 TALK"}) {
+    const RuntimeFields expected = ReadWithTheRuntime(line);
+    EventFields fields;
+    ParseEventLine(line, &fields);
+    EXPECT_EQ(fields.code, expected.code) << "[" << line << "]";
+    EXPECT_EQ(fields.name, expected.name) << "[" << line << "]";
+    EXPECT_EQ(fields.flags, expected.flags) << "[" << line << "]";
+    EXPECT_EQ(fields.text, expected.text) << "[" << line << "]";
+  }
+}
+
 // Lines shaped like the server's: a code, a word, a name, hexadecimal
 // flags and a quoted text, with quotes, blanks and CRs where they make the
 // scan hard, texts on both sides of 255 characters, and tokens on both
