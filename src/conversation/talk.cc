@@ -51,8 +51,11 @@ void FoldAsciiInPlace(std::string& text) {
 std::string& ChatClient::RemoveOwnName(std::string& text) {
   const std::string& me = OwnNameFolded().folded();
   if (me.empty()) return text;
-  const size_t at = text.find(me);
-  if (at != std::string::npos) text.erase(at, me.size());
+  // The first occurrence as FindText finds it, up to the text's first NUL.
+  const char* const found = std::strstr(text.c_str(), me.c_str());
+  if (found != nullptr) {
+    text.erase(static_cast<size_t>(found - text.c_str()), me.size());
+  }
   return text;
 }
 
