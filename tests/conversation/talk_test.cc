@@ -335,6 +335,9 @@ TEST_F(TalkTest, OwnNameIsRemovedOnceWhateverItsCase) {
   bot.uniqueName = "RoBo";
   text = "roboto";
   EXPECT_EQ(bot.RemoveOwnName(text), "to");
+  // The text ends at its first NUL, as for FindText.
+  text = std::string("hi\0roboto", 10);
+  EXPECT_EQ(bot.RemoveOwnName(text), std::string("hi\0roboto", 10));
   bot.uniqueName.clear();
   text = "robo";
   EXPECT_EQ(bot.RemoveOwnName(text), "robo");
