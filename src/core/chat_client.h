@@ -220,6 +220,10 @@ class ChatClient {
   // Send and Reply build their lines here, so that its room serves every
   // line and a reply costs no allocation.
   std::string outgoing_;
+  // The fields of the line in hand: one set for every line, so that its
+  // strings keep their room and a line costs no allocation. No event
+  // operation dispatches a line.
+  EventFields eventFields_;
   // Sends the line now or queues it; `loggable` limits its log entry, and
   // only a `counted` line weighs on the server's quota (the login does
   // not). A line cut to fit the quota is cut in place. Returns the line's

@@ -15,9 +15,7 @@ constexpr int kBacklogLimit = 5;
 }  // namespace
 
 int ChatClient::DispatchEvent(const char* line) {
-  // One set of fields for every line, so that its strings keep their room
-  // and a line costs no allocation. No event operation dispatches a line.
-  static thread_local EventFields fields;
+  EventFields& fields = eventFields_;
   ParseEventLine(line, &fields);
   if (fields.nameTooLong) {
     // A name cut short could collide with another user's name.
