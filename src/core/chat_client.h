@@ -99,8 +99,13 @@ class ChatClient {
                           std::string& text);
   virtual int OnUserLeft(const std::string& name, int32_t flags,
                          std::string& text);
-  virtual int OnChannelTalk(const std::string& name, int32_t flags,
-                            std::string& text);
+  // Inline: the bot's version of this, which nearly every line reaches,
+  // calls it.
+  virtual int OnChannelTalk(const std::string& name, int32_t,
+                            std::string& text) {
+    if (IsAddressedToMe(name, text)) OnTalk(name, text, 0);
+    return 1;
+  }
   virtual int OnBroadcast(const std::string& name, int32_t flags,
                           std::string& text);
   virtual int OnChannel(const std::string& name, int32_t flags,

@@ -133,12 +133,6 @@ int ChatClient::OnUserLeft(const std::string& name, int32_t, std::string&) {
   return 1;
 }
 
-int ChatClient::OnChannelTalk(const std::string& name, int32_t,
-                              std::string& text) {
-  if (IsAddressedToMe(name, text)) OnTalk(name, text, 0);
-  return 1;
-}
-
 int ChatClient::OnBroadcast(const std::string&, int32_t, std::string&) {
   return 1;
 }
