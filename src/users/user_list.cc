@@ -18,14 +18,6 @@ namespace vex {
 
 namespace {
 
-// The two halves of the 128-bit product, one laid over the other: every
-// bit of either factor reaches most bits of the result.
-uint64_t Multiply(uint64_t a, uint64_t b) {
-  __extension__ using Wide = unsigned __int128;
-  const Wide product = static_cast<Wide>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
 uint64_t Load8(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
@@ -212,37 +204,6 @@ uint64_t UserList::NameHash(std::string_view name) {
   const HashedName::Kept& kept = HashedName::kept_;
   if (name.data() == kept.data && name.size() == kept.size) return kept.hash;
   return NameHashOf(name);
-}
-
-uint64_t UserList::NameHashOf(std::string_view name) {
-  // The words of the name with the case bit 0x20 set in every byte, each
-  // multiplied into the hash with the length: names equal with A-Z folded
-  // give equal words in the same order (so do a few others, such as '@'
-  // and '`', which the comparison behind the hash tells apart). Eight bytes
-  // at a time, the last word taken so that it ends with the name
-  // (overlapping the one before, or made of two overlapping halves, or of
-  // single bytes for the shortest names).
-  constexpr uint64_t kFactor = 0x9FB21C651E98DF25u;
-  constexpr uint64_t kCaseBits = 0x2020202020202020u;
-  const char* const p = name.data();
-  const size_t n = name.size();
-  uint64_t hash = 0x243F6A8885A308D3u ^ n;
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      hash = Multiply(hash ^ (Load8(p + at) | kCaseBits), kFactor);
-    }
-    hash = Multiply(hash ^ (Load8(p + n - 8) | kCaseBits), kFactor);
-  } else if (n >= 4) {
-    const uint64_t word = Load4(p) | (Load4(p + n - 4) << 32);
-    hash = Multiply(hash ^ (word | kCaseBits), kFactor);
-  } else if (n > 0) {
-    const uint64_t word =
-        static_cast<unsigned char>(p[0]) |
-        (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-        (uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-    hash = Multiply(hash ^ (word | kCaseBits), kFactor);
-  }
-  return hash == 0 ? 1 : hash;
 }
 
 size_t UserList::SlotFor(std::string_view name, uint64_t hash) const {
