@@ -56,24 +56,34 @@ bool WordContinuesAt(const char* p) {
 // into it.
 uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
 
+// Whether `folded` stands at one of the places that `hits` marks, counted
+// from `at` (a place for every `1 << shift` bits), at or before lastStart.
+// Out of line: places where the first two characters stand are few, and
+// the search that finds them then needs fewer registers.
+[[gnu::noinline]] bool FoundAtAny(const char* text, std::string_view folded,
+                                  size_t lastStart, size_t at, uint64_t hits,
+                                  int shift) {
+  for (; hits != 0; hits &= hits - 1) {
+    const size_t place =
+        at + (static_cast<size_t>(std::countr_zero(hits)) >> shift);
+    if (place > lastStart) continue;
+    size_t i = 0;
+    while (i < folded.size() && FoldAscii(text[place + i]) == folded[i]) ++i;
+    if (i == folded.size()) return true;
+  }
+  return false;
+}
+
 // ContainsFolded, told the first two characters of `folded` (NUL where it
-// is shorter) and their case bits. Inline: every line of channel talk is
-// searched for the own name.
-[[gnu::always_inline]] inline bool FindFolded(std::string_view whole,
-                                              std::string_view folded,
-                                              char first, uint8_t firstCase,
-                                              char second, uint8_t secondCase) {
+// is shorter) and their case bits, each repeated over sixteen bytes.
+[[gnu::noinline]] bool FindFoldedWhole(std::string_view whole,
+                                       std::string_view folded,
+                                       const FoldedPair& pair) {
   if (folded.empty()) return true;
   const char* const text = whole.data();
   const size_t length = whole.size();
   if (folded.size() > length) return false;
   const size_t lastStart = length - folded.size();
-  auto foundAt = [text, folded](size_t at) {
-    for (size_t i = 0; i < folded.size(); ++i) {
-      if (FoldAscii(text[at + i]) != folded[i]) return false;
-    }
-    return true;
-  };
   // The places where the first two characters stand are looked for many
   // at a time, and every place found is checked whole.
   const bool two = folded.size() >= 2;
@@ -82,10 +92,13 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
   // reads a byte more where the second character is looked at too.
   const size_t wide = two ? 17 : 16;
   if (length >= wide) {
-    const __m128i firstCases = _mm_set1_epi8(static_cast<char>(firstCase));
-    const __m128i firstChars = _mm_set1_epi8(first);
-    const __m128i secondCases = _mm_set1_epi8(static_cast<char>(secondCase));
-    const __m128i secondChars = _mm_set1_epi8(second);
+    auto repeated = [](const std::array<uint8_t, 16>& bytes) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+    };
+    const __m128i firstCases = repeated(pair.firstCases);
+    const __m128i firstChars = repeated(pair.firsts);
+    const __m128i secondCases = repeated(pair.secondCases);
+    const __m128i secondChars = repeated(pair.seconds);
     auto hits16 = [&](size_t at) {
       auto load = [text](size_t from) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
@@ -99,68 +112,122 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
       }
       return static_cast<uint32_t>(_mm_movemask_epi8(hits));
     };
-    auto foundAmong16 = [&](size_t at, uint32_t hits) {
-      for (; hits != 0; hits &= hits - 1) {
-        const size_t place = at + static_cast<size_t>(std::countr_zero(hits));
-        if (place <= lastStart && foundAt(place)) return true;
-      }
-      return false;
-    };
     size_t at = 0;
     for (; at + wide <= length && at <= lastStart; at += 16) {
-      if (foundAmong16(at, hits16(at))) return true;
+      const uint32_t hits = hits16(at);
+      if (hits != 0 && FoundAtAny(text, folded, lastStart, at, hits, 0)) {
+        return true;
+      }
     }
     if (at > lastStart) return false;
     // The last places, in the bytes that end the text, past those seen.
     const size_t base = length - wide;
-    return foundAmong16(base, hits16(base) & (~uint32_t{0} << (at - base)));
+    const uint32_t hits = hits16(base) & (~uint32_t{0} << (at - base));
+    return hits != 0 && FoundAtAny(text, folded, lastStart, base, hits, 0);
   }
 #endif
   // Eight places at a time.
-  constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
-  const uint64_t firstCases = firstCase * kOnes;
-  const uint64_t firsts = static_cast<uint8_t>(first) * kOnes;
-  const uint64_t secondCases = secondCase * kOnes;
-  const uint64_t seconds = static_cast<uint8_t>(second) * kOnes;
+  const uint64_t firstCases =
+      LoadBytes(reinterpret_cast<const char*>(pair.firstCases.data()), 8);
+  const uint64_t firsts =
+      LoadBytes(reinterpret_cast<const char*>(pair.firsts.data()), 8);
+  const uint64_t secondCases =
+      LoadBytes(reinterpret_cast<const char*>(pair.secondCases.data()), 8);
+  const uint64_t seconds =
+      LoadBytes(reinterpret_cast<const char*>(pair.seconds.data()), 8);
   // The high bit of each byte of `bytes` that is `chars` once folded.
   auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
     const uint64_t differ = (bytes | caseBits) ^ chars;
     return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
   };
-  auto load = [text](size_t at) {
-    uint64_t bytes;
-    std::memcpy(&bytes, text + at, 8);
-    return bytes;
-  };
   auto hitsAt = [&](size_t at) {
-    uint64_t hits = equal(load(at), firstCases, firsts);
-    if (two && hits != 0) hits &= equal(load(at + 1), secondCases, seconds);
-    return hits;
-  };
-  auto foundAmong = [&](size_t at, uint64_t hits) {
-    for (; hits != 0; hits &= hits - 1) {
-      const size_t place = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
-      if (place <= lastStart && foundAt(place)) return true;
+    uint64_t hits = equal(LoadBytes(text + at, 8), firstCases, firsts);
+    if (two && hits != 0) {
+      hits &= equal(LoadBytes(text + at + 1, 8), secondCases, seconds);
     }
-    return false;
+    return hits;
   };
   // Bytes read for one step of eight places.
   const size_t step = two ? 9 : 8;
   if (length < step) {
-    for (size_t at = 0; at <= lastStart; ++at) {
-      if (foundAt(at)) return true;
-    }
-    return false;
+    // Every place, as if the first two characters stood at each.
+    const uint64_t every = (uint64_t{1} << (lastStart + 1)) - 1;
+    return FoundAtAny(text, folded, lastStart, 0, every, 0);
   }
   size_t at = 0;
   for (; at + step <= length && at <= lastStart; at += 8) {
-    if (foundAmong(at, hitsAt(at))) return true;
+    const uint64_t hits = hitsAt(at);
+    if (hits != 0 && FoundAtAny(text, folded, lastStart, at, hits, 3)) {
+      return true;
+    }
   }
   if (at > lastStart) return false;
   // The last places, in the bytes that end the text, past those seen.
   const size_t base = length - step;
-  return foundAmong(base, hitsAt(base) & (~uint64_t{0} << (8 * (at - base))));
+  const uint64_t hits = hitsAt(base) & (~uint64_t{0} << (8 * (at - base)));
+  return hits != 0 && FoundAtAny(text, folded, lastStart, base, hits, 3);
+}
+
+// FindFoldedWhole, which most texts need not reach: they do not hold the
+// first two characters of `folded` side by side anywhere, and that is
+// looked for here without a call. Inline: every line of channel talk is
+// searched for the own name.
+[[gnu::always_inline]] inline bool FindFolded(std::string_view whole,
+                                              std::string_view folded,
+                                              const FoldedPair& pair) {
+  const char* const text = whole.data();
+  const size_t length = whole.size();
+  if (folded.size() < 2 || folded.size() > length) {
+    return FindFoldedWhole(whole, folded, pair);
+  }
+  // The places of the pair: up to length - 2, the last place a pair can
+  // begin; every step reads a byte more than its places.
+#if defined(__SSE2__)
+  if (length >= 17) {
+    auto repeated = [](const std::array<uint8_t, 16>& bytes) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+    };
+    const __m128i firstCases = repeated(pair.firstCases);
+    const __m128i firstChars = repeated(pair.firsts);
+    const __m128i secondCases = repeated(pair.secondCases);
+    const __m128i secondChars = repeated(pair.seconds);
+    auto any16 = [&](size_t at) {
+      auto load = [text](size_t from) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+      };
+      const __m128i hits = _mm_and_si128(
+          _mm_cmpeq_epi8(_mm_or_si128(load(at), firstCases), firstChars),
+          _mm_cmpeq_epi8(_mm_or_si128(load(at + 1), secondCases), secondChars));
+      return _mm_movemask_epi8(hits) != 0;
+    };
+    for (size_t at = 0; at + 17 <= length; at += 16) {
+      if (any16(at)) return FindFoldedWhole(whole, folded, pair);
+    }
+    return any16(length - 17) && FindFoldedWhole(whole, folded, pair);
+  }
+#endif
+  if (length < 9) return FindFoldedWhole(whole, folded, pair);
+  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+  auto repeated = [](const std::array<uint8_t, 16>& bytes) {
+    return LoadBytes(reinterpret_cast<const char*>(bytes.data()), 8);
+  };
+  const uint64_t firstCases = repeated(pair.firstCases);
+  const uint64_t firsts = repeated(pair.firsts);
+  const uint64_t secondCases = repeated(pair.secondCases);
+  const uint64_t seconds = repeated(pair.seconds);
+  auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
+    const uint64_t differ = (bytes | caseBits) ^ chars;
+    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
+  };
+  auto any8 = [&](size_t at) {
+    return (equal(LoadBytes(text + at, 8), firstCases, firsts) &
+            equal(LoadBytes(text + at + 1, 8), secondCases, seconds)) != 0;
+  };
+  for (size_t at = 0; at + 9 <= length; at += 8) {
+    if (any8(at)) return FindFoldedWhole(whole, folded, pair);
+  }
+  return any8(length - 9) && FindFoldedWhole(whole, folded, pair);
 }
 
 }  // namespace
@@ -249,23 +316,24 @@ std::string LowerCopy(const char* text) {
   return copy;
 }
 
-FoldedNeedle::FoldedNeedle(std::string folded) : folded_(std::move(folded)) {
-  const std::string_view text = folded_;
-  first_ = text.empty() ? '\0' : text[0];
-  second_ = text.size() < 2 ? '\0' : text[1];
-  firstCase_ = CaseBit(first_);
-  secondCase_ = CaseBit(second_);
+FoldedPair::FoldedPair(std::string_view folded) {
+  const char first = folded.empty() ? '\0' : folded[0];
+  const char second = folded.size() < 2 ? '\0' : folded[1];
+  firstCases.fill(CaseBit(first));
+  firsts.fill(static_cast<uint8_t>(first));
+  secondCases.fill(CaseBit(second));
+  seconds.fill(static_cast<uint8_t>(second));
 }
 
+FoldedNeedle::FoldedNeedle(std::string folded)
+    : folded_(std::move(folded)), pair_(folded_) {}
+
 bool FoldedNeedle::FoundIn(std::string_view text) const {
-  return FindFolded(text, folded_, first_, firstCase_, second_, secondCase_);
+  return FindFolded(text, folded_, pair_);
 }
 
 bool ContainsFolded(std::string_view text, std::string_view folded) {
-  const char first = folded.empty() ? '\0' : folded[0];
-  const char second = folded.size() < 2 ? '\0' : folded[1];
-  return FindFolded(text, folded, first, CaseBit(first), second,
-                    CaseBit(second));
+  return FindFolded(text, folded, FoldedPair(folded));
 }
 
 }  // namespace vex

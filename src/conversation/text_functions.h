@@ -1,6 +1,7 @@
 #ifndef VEX_CONVERSATION_TEXT_FUNCTIONS_H_
 #define VEX_CONVERSATION_TEXT_FUNCTIONS_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,18 @@ std::string LowerCopy(const char* text);
 // no A-Z; true for an empty `folded`.
 bool ContainsFolded(std::string_view text, std::string_view folded);
 
+// The first two characters of a folded text (NUL where it is shorter) and
+// the case bit that folds each, if a letter, into the other case, each
+// repeated over sixteen bytes: what a search for the text compares many
+// places of another with at once.
+struct FoldedPair {
+  explicit FoldedPair(std::string_view folded);
+  alignas(16) std::array<uint8_t, 16> firstCases;
+  alignas(16) std::array<uint8_t, 16> firsts;
+  alignas(16) std::array<uint8_t, 16> secondCases;
+  alignas(16) std::array<uint8_t, 16> seconds;
+};
+
 // ContainsFolded for one `folded` text and many others, made ready once.
 class FoldedNeedle {
  public:
@@ -49,12 +62,7 @@ class FoldedNeedle {
 
  private:
   std::string folded_;
-  // Its first two characters and the case bit that folds each, if a
-  // letter, into the other case.
-  char first_ = '\0';
-  char second_ = '\0';
-  uint8_t firstCase_ = 0;
-  uint8_t secondCase_ = 0;
+  FoldedPair pair_;
 };
 
 }  // namespace vex
