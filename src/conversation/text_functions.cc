@@ -43,12 +43,27 @@ const char* SkipToNameCharacter(const char* p) {
   return p;
 }
 
+// What a byte is to a word: the end of the text, white space, a name
+// character, or any other byte.
+enum WordClass : uint8_t { kTextEnd, kBlank, kNameByte, kOtherByte };
+constexpr std::array<uint8_t, 256> kWordClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c == 0                                 ? kTextEnd
+               : c == ' ' || (c >= '\t' && c <= '\r') ? kBlank
+               : kNameCharacters[c]                   ? kNameByte
+                                                      : kOtherByte;
+  }
+  return table;
+}();
+
 // Whether the word that `p` is inside goes on with the character at `p`.
 // Punctuation between name characters, as in "bob.smith" or "o.k", keeps the
 // word together; doubled or trailing punctuation does not.
 bool WordContinuesAt(const char* p) {
-  if (*p == '\0' || IsWhiteSpace(*p)) return false;
-  return IsNameCharacter(*p) || IsNameCharacter(p[1]);
+  const uint8_t at = kWordClass[static_cast<unsigned char>(*p)];
+  return at == kNameByte || (at == kOtherByte &&
+                             kNameCharacters[static_cast<unsigned char>(p[1])]);
 }
 
 // The case bit that folds `c`, if a letter, into the other case: a letter
