@@ -193,11 +193,10 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
                                               const FoldedPair& pair) {
   const char* const text = whole.data();
   const size_t length = whole.size();
-  if (folded.size() < 2 || folded.size() > length) {
-    return FindFoldedWhole(whole, folded, pair);
-  }
-  // The places of the pair: up to length - 2, the last place a pair can
-  // begin; every step reads a byte more than its places.
+  if (folded.size() > length) return false;
+  if (folded.size() < 2) return FindFoldedWhole(whole, folded, pair);
+    // The places of the pair: up to length - 2, the last place a pair can
+    // begin; every step reads a byte more than its places.
 #if defined(__SSE2__)
   if (length >= 17) {
     auto repeated = [](const std::array<uint8_t, 16>& bytes) {
@@ -222,7 +221,17 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
     return any16(length - 17) && FindFoldedWhole(whole, folded, pair);
   }
 #endif
-  if (length < 9) return FindFoldedWhole(whole, folded, pair);
+  if (length < 9) {
+    for (size_t at = 0; at + folded.size() <= length; ++at) {
+      if (static_cast<uint8_t>(text[at] | pair.firstCases[0]) ==
+              pair.firsts[0] &&
+          static_cast<uint8_t>(text[at + 1] | pair.secondCases[0]) ==
+              pair.seconds[0]) {
+        return FindFoldedWhole(whole, folded, pair);
+      }
+    }
+    return false;
+  }
   constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
   auto repeated = [](const std::array<uint8_t, 16>& bytes) {
     return LoadBytes(reinterpret_cast<const char*>(bytes.data()), 8);
