@@ -89,6 +89,79 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
   return false;
 }
 
+#if defined(__SSE2__)
+// The places among sixteen where the first character of a folded text
+// stands, and the second behind it where `two`: a bit for each place.
+class PairHits16 {
+ public:
+  explicit PairHits16(const FoldedPair& pair)
+      : firstCases_(Repeated(pair.firstCases)),
+        firsts_(Repeated(pair.firsts)),
+        secondCases_(Repeated(pair.secondCases)),
+        seconds_(Repeated(pair.seconds)) {}
+
+  // Reads the sixteen bytes from `at` on, and one more where `two`.
+  uint32_t At(const char* text, size_t at, bool two) const {
+    __m128i hits =
+        _mm_cmpeq_epi8(_mm_or_si128(Load(text + at), firstCases_), firsts_);
+    if (two) {
+      hits = _mm_and_si128(
+          hits, _mm_cmpeq_epi8(_mm_or_si128(Load(text + at + 1), secondCases_),
+                               seconds_));
+    }
+    return static_cast<uint32_t>(_mm_movemask_epi8(hits));
+  }
+
+ private:
+  static __m128i Repeated(const std::array<uint8_t, 16>& bytes) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+  }
+  static __m128i Load(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+
+  __m128i firstCases_;
+  __m128i firsts_;
+  __m128i secondCases_;
+  __m128i seconds_;
+};
+#endif
+
+// PairHits16 for eight places in a word: the high bit of each byte.
+class PairHits8 {
+ public:
+  explicit PairHits8(const FoldedPair& pair)
+      : firstCases_(Repeated(pair.firstCases)),
+        firsts_(Repeated(pair.firsts)),
+        secondCases_(Repeated(pair.secondCases)),
+        seconds_(Repeated(pair.seconds)) {}
+
+  // Reads the eight bytes from `at` on, and one more where `two`.
+  uint64_t At(const char* text, size_t at, bool two) const {
+    uint64_t hits = Equal(LoadBytes(text + at, 8), firstCases_, firsts_);
+    if (two && hits != 0) {
+      hits &= Equal(LoadBytes(text + at + 1, 8), secondCases_, seconds_);
+    }
+    return hits;
+  }
+
+ private:
+  static uint64_t Repeated(const std::array<uint8_t, 16>& bytes) {
+    return LoadBytes(reinterpret_cast<const char*>(bytes.data()), 8);
+  }
+  // The high bit of each byte of `bytes` that is `chars` once folded.
+  static uint64_t Equal(uint64_t bytes, uint64_t caseBits, uint64_t chars) {
+    constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t differ = (bytes | caseBits) ^ chars;
+    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
+  }
+
+  uint64_t firstCases_;
+  uint64_t firsts_;
+  uint64_t secondCases_;
+  uint64_t seconds_;
+};
+
 // ContainsFolded, told the first two characters of `folded` (NUL where it
 // is shorter) and their case bits, each repeated over sixteen bytes.
 [[gnu::noinline]] bool FindFoldedWhole(std::string_view whole,
@@ -107,29 +180,10 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
   // reads a byte more where the second character is looked at too.
   const size_t wide = two ? 17 : 16;
   if (length >= wide) {
-    auto repeated = [](const std::array<uint8_t, 16>& bytes) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-    };
-    const __m128i firstCases = repeated(pair.firstCases);
-    const __m128i firstChars = repeated(pair.firsts);
-    const __m128i secondCases = repeated(pair.secondCases);
-    const __m128i secondChars = repeated(pair.seconds);
-    auto hits16 = [&](size_t at) {
-      auto load = [text](size_t from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-      };
-      __m128i hits =
-          _mm_cmpeq_epi8(_mm_or_si128(load(at), firstCases), firstChars);
-      if (two) {
-        hits = _mm_and_si128(
-            hits, _mm_cmpeq_epi8(_mm_or_si128(load(at + 1), secondCases),
-                                 secondChars));
-      }
-      return static_cast<uint32_t>(_mm_movemask_epi8(hits));
-    };
+    const PairHits16 pairAt(pair);
     size_t at = 0;
     for (; at + wide <= length && at <= lastStart; at += 16) {
-      const uint32_t hits = hits16(at);
+      const uint32_t hits = pairAt.At(text, at, two);
       if (hits != 0 && FoundAtAny(text, folded, lastStart, at, hits, 0)) {
         return true;
       }
@@ -137,42 +191,22 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
     if (at > lastStart) return false;
     // The last places, in the bytes that end the text, past those seen.
     const size_t base = length - wide;
-    const uint32_t hits = hits16(base) & (~uint32_t{0} << (at - base));
+    const uint32_t hits =
+        pairAt.At(text, base, two) & (~uint32_t{0} << (at - base));
     return hits != 0 && FoundAtAny(text, folded, lastStart, base, hits, 0);
   }
 #endif
-  // Eight places at a time.
-  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
-  const uint64_t firstCases =
-      LoadBytes(reinterpret_cast<const char*>(pair.firstCases.data()), 8);
-  const uint64_t firsts =
-      LoadBytes(reinterpret_cast<const char*>(pair.firsts.data()), 8);
-  const uint64_t secondCases =
-      LoadBytes(reinterpret_cast<const char*>(pair.secondCases.data()), 8);
-  const uint64_t seconds =
-      LoadBytes(reinterpret_cast<const char*>(pair.seconds.data()), 8);
-  // The high bit of each byte of `bytes` that is `chars` once folded.
-  auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
-    const uint64_t differ = (bytes | caseBits) ^ chars;
-    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
-  };
-  auto hitsAt = [&](size_t at) {
-    uint64_t hits = equal(LoadBytes(text + at, 8), firstCases, firsts);
-    if (two && hits != 0) {
-      hits &= equal(LoadBytes(text + at + 1, 8), secondCases, seconds);
-    }
-    return hits;
-  };
-  // Bytes read for one step of eight places.
+  // Eight places at a time; bytes read for one step of them.
   const size_t step = two ? 9 : 8;
   if (length < step) {
     // Every place, as if the first two characters stood at each.
     const uint64_t every = (uint64_t{1} << (lastStart + 1)) - 1;
     return FoundAtAny(text, folded, lastStart, 0, every, 0);
   }
+  const PairHits8 pairAt(pair);
   size_t at = 0;
   for (; at + step <= length && at <= lastStart; at += 8) {
-    const uint64_t hits = hitsAt(at);
+    const uint64_t hits = pairAt.At(text, at, two);
     if (hits != 0 && FoundAtAny(text, folded, lastStart, at, hits, 3)) {
       return true;
     }
@@ -180,7 +214,8 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
   if (at > lastStart) return false;
   // The last places, in the bytes that end the text, past those seen.
   const size_t base = length - step;
-  const uint64_t hits = hitsAt(base) & (~uint64_t{0} << (8 * (at - base)));
+  const uint64_t hits =
+      pairAt.At(text, base, two) & (~uint64_t{0} << (8 * (at - base)));
   return hits != 0 && FoundAtAny(text, folded, lastStart, base, hits, 3);
 }
 
@@ -195,30 +230,18 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
   const size_t length = whole.size();
   if (folded.size() > length) return false;
   if (folded.size() < 2) return FindFoldedWhole(whole, folded, pair);
-    // The places of the pair: up to length - 2, the last place a pair can
-    // begin; every step reads a byte more than its places.
+    // Every step reads a byte more than its places, the last overlapping the
+    // one before.
 #if defined(__SSE2__)
   if (length >= 17) {
-    auto repeated = [](const std::array<uint8_t, 16>& bytes) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-    };
-    const __m128i firstCases = repeated(pair.firstCases);
-    const __m128i firstChars = repeated(pair.firsts);
-    const __m128i secondCases = repeated(pair.secondCases);
-    const __m128i secondChars = repeated(pair.seconds);
-    auto any16 = [&](size_t at) {
-      auto load = [text](size_t from) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-      };
-      const __m128i hits = _mm_and_si128(
-          _mm_cmpeq_epi8(_mm_or_si128(load(at), firstCases), firstChars),
-          _mm_cmpeq_epi8(_mm_or_si128(load(at + 1), secondCases), secondChars));
-      return _mm_movemask_epi8(hits) != 0;
-    };
+    const PairHits16 pairAt(pair);
     for (size_t at = 0; at + 17 <= length; at += 16) {
-      if (any16(at)) return FindFoldedWhole(whole, folded, pair);
+      if (pairAt.At(text, at, true) != 0) {
+        return FindFoldedWhole(whole, folded, pair);
+      }
     }
-    return any16(length - 17) && FindFoldedWhole(whole, folded, pair);
+    return pairAt.At(text, length - 17, true) != 0 &&
+           FindFoldedWhole(whole, folded, pair);
   }
 #endif
   if (length < 9) {
@@ -232,26 +255,14 @@ uint8_t CaseBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
     }
     return false;
   }
-  constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
-  auto repeated = [](const std::array<uint8_t, 16>& bytes) {
-    return LoadBytes(reinterpret_cast<const char*>(bytes.data()), 8);
-  };
-  const uint64_t firstCases = repeated(pair.firstCases);
-  const uint64_t firsts = repeated(pair.firsts);
-  const uint64_t secondCases = repeated(pair.secondCases);
-  const uint64_t seconds = repeated(pair.seconds);
-  auto equal = [](uint64_t bytes, uint64_t caseBits, uint64_t chars) {
-    const uint64_t differ = (bytes | caseBits) ^ chars;
-    return ~(((differ & kLowBits) + kLowBits) | differ | kLowBits);
-  };
-  auto any8 = [&](size_t at) {
-    return (equal(LoadBytes(text + at, 8), firstCases, firsts) &
-            equal(LoadBytes(text + at + 1, 8), secondCases, seconds)) != 0;
-  };
+  const PairHits8 pairAt(pair);
   for (size_t at = 0; at + 9 <= length; at += 8) {
-    if (any8(at)) return FindFoldedWhole(whole, folded, pair);
+    if (pairAt.At(text, at, true) != 0) {
+      return FindFoldedWhole(whole, folded, pair);
+    }
   }
-  return any8(length - 9) && FindFoldedWhole(whole, folded, pair);
+  return pairAt.At(text, length - 9, true) != 0 &&
+         FindFoldedWhole(whole, folded, pair);
 }
 
 }  // namespace
