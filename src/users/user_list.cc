@@ -36,7 +36,10 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // Byte for byte equal, for names of four to sixteen bytes; false for the
-// others, which are then compared folded.
+// others, which are then compared folded. Narrower than a whole byte
+// comparison on purpose: with no loop and no call it keeps the probe, which
+// every lookup passes through, from saving registers (measured: the whole
+// comparison costs 20 instructions a line of the replay).
 inline bool SameBytesQuickly(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
