@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -311,6 +313,71 @@ TEST(EventLineTest, FieldsMatchTheRuntimeScanOnEventShapedLines) {
   }
   EXPECT_GT(withQuotedText, 10000);
   EXPECT_GT(withLongText, 500);
+}
+
+// Two pages, the second one inaccessible: a line put at the end of the
+// first faults on any read past its NUL into the next page.
+class GuardedPage {
+ public:
+  GuardedPage() : size_(static_cast<size_t>(::sysconf(_SC_PAGESIZE))) {
+    void* pages = ::mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return;
+    base_ = static_cast<char*>(pages);
+    if (::mprotect(base_ + size_, size_, PROT_NONE) != 0) {
+      ::munmap(base_, 2 * size_);
+      base_ = nullptr;
+    }
+  }
+  ~GuardedPage() {
+    if (base_ != nullptr) ::munmap(base_, 2 * size_);
+  }
+  GuardedPage(const GuardedPage&) = delete;
+  GuardedPage& operator=(const GuardedPage&) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  // `line` and its NUL, the NUL `gap` bytes before the page's end.
+  const char* Place(const std::string& line, size_t gap) {
+    char* at = base_ + size_ - gap - line.size() - 1;
+    std::memcpy(at, line.c_str(), line.size() + 1);
+    return at;
+  }
+
+ private:
+  size_t size_;
+  char* base_ = nullptr;
+};
+
+// The usual line is read with wide loads, which must stay within the
+// line's page: next to an inaccessible page every line reads as anywhere
+// else, whichever way it takes.
+TEST(EventLineTest, LinesAtAPagesEndReadAsTheRuntimeReadsThem) {
+  GuardedPage page;
+  ASSERT_TRUE(page.ok());
+  LineMaker maker;
+  std::vector<std::string> lines = {
+      "1005 TALK Ann 0012 \"hi robo\"\r",
+      "1002 JOIN Bob 0000 [CHAT]",
+      "1003 LEAVE Bob 0010",
+      "1009 USER Ann 0x1F",
+      "1005",
+      "1",
+      "",
+      "1005 TALK Someone_with_a_long_name 0010 \"x\"",
+      "1019 ERROR \"That user is not logged on.\"\r",
+      "2010 NAME Robo"};
+  for (int i = 0; i < 300; ++i) lines.push_back(maker.Next());
+  EventFields fields;
+  for (const std::string& line : lines) {
+    const RuntimeFields expected = ReadWithTheRuntime(line);
+    for (size_t gap = 0; gap <= 40; ++gap) {
+      ParseEventLine(page.Place(line, gap), &fields);
+      ASSERT_EQ(fields.code, expected.code) << "[" << line << "] " << gap;
+      ASSERT_EQ(fields.name, expected.name) << "[" << line << "] " << gap;
+      ASSERT_EQ(fields.flags, expected.flags) << "[" << line << "] " << gap;
+      ASSERT_EQ(fields.text, expected.text) << "[" << line << "] " << gap;
+    }
+  }
 }
 
 }  // namespace
