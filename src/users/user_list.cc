@@ -280,15 +280,20 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);
     if (spare_.empty()) spare_.emplace_front();
-    // A spare entry starts afresh but for the room its name had.
+    // A spare entry starts afresh but for the room its name had: every
+    // field is set here, as a new UserEntry has it (cheaper than making
+    // one and moving it in).
     UserEntry& entry = spare_.front();
-    std::string room = std::move(entry.name);
-    entry = UserEntry();
-    entry.name = std::move(room);
     entry.name.assign(stored);
     entry.flags = flags;
-    entry.level = level;
+    entry.order = 0;
     entry.stamp = clock_->MonotonicSeconds();
+    entry.level = level;
+    entry.validated = 0;
+    entry.squelched = 0;
+    entry.greeted = 0;
+    entry.seenNewer = nullptr;
+    entry.seenOlder = nullptr;
   } catch (const std::bad_alloc&) {
     return 0;
   }
