@@ -172,11 +172,18 @@ int32_t ReadCode(const char* line, int* digits) {
 
 // The usual code: four digits and a byte that is none, all five before the
 // line's end. False for any other beginning, which ReadCode then reads.
+// The four bytes at `p`, each less '0', the first in the lowest byte, in
+// `values`; false when any of them is no decimal digit (which leaves a high
+// bit set in the value or in the value plus 6).
+inline bool FourDecimalDigits(const char* p, uint32_t* values) {
+  const uint32_t x = static_cast<uint32_t>(LoadBytes(p, 4)) - 0x30303030u;
+  *values = x;
+  return ((x | (x + 0x06060606u)) & 0xF0F0F0F0u) == 0;
+}
+
 bool ReadFourDigitCode(const char* line, int32_t* code) {
-  // Each byte less '0', the first digit in the lowest byte; a byte that is
-  // no digit leaves a high bit set in x or in x + 6.
-  const uint32_t x = static_cast<uint32_t>(LoadBytes(line, 4)) - 0x30303030u;
-  if (((x | (x + 0x06060606u)) & 0xF0F0F0F0u) != 0) return false;
+  uint32_t x;
+  if (!FourDecimalDigits(line, &x)) return false;
   if (static_cast<unsigned char>(line[4] - '0') < 10) return false;
   // Two two-digit numbers, then one of four digits.
   const uint32_t pairs = (x * 10 + (x >> 8)) & 0x00FF00FFu;
@@ -224,10 +231,8 @@ inline bool NoHexPrefix(const char* flags) {
     auto hex = [flags](int at) {
       return uint32_t{kHexValue[static_cast<unsigned char>(flags[at])]};
     };
-    // As for the code: a byte that is no decimal digit leaves a high bit
-    // set in x or in x + 6.
-    const uint32_t x = static_cast<uint32_t>(LoadBytes(flags, 4)) - 0x30303030u;
-    if (((x | (x + 0x06060606u)) & 0xF0F0F0F0u) == 0) {
+    uint32_t x;
+    if (FourDecimalDigits(flags, &x)) {
       if (hex(4) == kNotHex) {
         // Each digit's pair with the next, then the two pairs.
         const uint32_t pairs = ((x << 4) | (x >> 8)) & 0x00FF00FFu;
