@@ -59,6 +59,22 @@ std::string& ChatClient::RemoveOwnName(std::string& text) {
   return text;
 }
 
+bool ChatBot::BooksFloodTime(const std::string& speaker) {
+  if (seenList.IsFlooding(speaker)) {
+    Log("Ignoring %s for Flooding\n", speaker.c_str());
+    seenList.SetSquelched(speaker);
+    return false;
+  }
+  return true;
+}
+
+bool ChatBot::MayAnswerAsTalk(const std::string& speaker) {
+  if (seenList.IsSquelched(speaker)) return false;
+  std::string none;
+  if (!ChatClient::OnTalk(speaker, none, 1)) return false;
+  return BooksFloodTime(speaker);
+}
+
 int ChatBot::OnTalk(const std::string& speaker, std::string& text,
                     int whispered) {
   // A squelched user costs nothing, not even flood time.
@@ -67,11 +83,7 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
   if (!ChatClient::OnTalk(speaker, text, whispered)) return 0;
   if (!chatterFlag) return 0;
   // Only lines that would be answered book flood time.
-  if (seenList.IsFlooding(speaker)) {
-    Log("Ignoring %s for Flooding\n", speaker.c_str());
-    seenList.SetSquelched(speaker);
-    return 0;
-  }
+  if (!BooksFloodTime(speaker)) return 0;
   lastSpeaker.assign(speaker, 0, kMaxNameLength);
   // LowerCopy of the trimmed text: up to its first NUL and at most
   // kMaxTextLength characters, A-Z turned into a-z.

@@ -68,6 +68,14 @@ class ChatBot : public ChatClient {
 
   // --- Commands --------------------------------------------------------------
   int TryCommand(const std::string& speaker, const std::string& text);
+  // Whether a whisper of `speaker` that is answered otherwise than by small
+  // talk passes small talk's gates: not squelched, no backlog, not
+  // flooding. Books flood time, and squelches a flooding speaker, as a line
+  // of small talk would.
+  bool MayAnswerAsTalk(const std::string& speaker);
+  // Books flood time for a line about to be answered; false, with the
+  // speaker squelched for the run, when he is flooding.
+  bool BooksFloodTime(const std::string& speaker);
 
   // --- Handler interface -----------------------------------------------------
   int OnShutdown() override;

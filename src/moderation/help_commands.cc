@@ -119,6 +119,12 @@ int ReplyUsage(ChatBot& bot, const std::string& speaker,
 }
 
 int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
+  // Open to anybody: from a user who has not validated, help is answered
+  // only where small talk would be, so asking for it cannot flood the
+  // bot's output and crowd out the masters' answers.
+  if (!bot.seenList.IsValidated(speaker) && !bot.MayAnswerAsTalk(speaker)) {
+    return 1;
+  }
   std::string topic;
   FirstWord(arguments, &topic, kMaxNameLength + 1);
   const int32_t level = bot.WhisperLevel(speaker);

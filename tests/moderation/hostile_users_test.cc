@@ -1,6 +1,6 @@
 // What a hostile user in the channel tries: shitlisting a master listed only
-// through a pattern, guessing the access password, and filling the bot's
-// memory with ever-new names.
+// through a pattern, guessing the access password, flooding the bot with
+// requests for help, and filling the bot's memory with ever-new names.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +99,41 @@ TEST_F(HostileUserTest, GuessingThePasswordLocksTheGuesserOut) {
   // Other names were never held up.
   EXPECT_EQ(Whisper("validate Secret", "Bob"),
             "/w Bob Authentication Accepted.\r\n");
+}
+
+TEST_F(HostileUserTest, AskingForHelpTooFastSquelchesLikeTalk) {
+  bot.AddAccess("Ann", 0, 100);
+  Event("1004 WHISPER Ann 0000 \"validate Secret\"");
+  platform.Advance(30);
+  DrainQueue();
+  NewOutput();
+  // Each answer differs, so none is dropped as a repeat of a waiting line.
+  for (int i = 0; i < 20; ++i) {
+    Event(Format("1004 WHISPER Mallory 0000 \"help x%d\"", i));
+    Event(Format("1004 WHISPER Ann 0000 \"help y%d\"", i));
+  }
+  platform.Advance(600);
+  DrainQueue();
+  const std::string out = NewOutput();
+  auto answersTo = [&out](const std::string& name) {
+    int count = 0;
+    for (size_t at = out.find("/w " + name + " "); at != std::string::npos;
+         at = out.find("/w " + name + " ", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(answersTo("Mallory"), 1) << out;
+  EXPECT_NE(out.find("/w Mallory There is no command x0; whisper help for "
+                     "yours.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Logged("Ignoring Mallory for Flooding"), 1);
+  // A validated master is not held to the talk gates.
+  EXPECT_EQ(answersTo("Ann"), 20) << out;
+  // Squelched for the run, as a flooding talker is.
+  EXPECT_EQ(Whisper("help", "Mallory"), "");
+  EXPECT_NE(Whisper("help", "Bob").find("/w Bob Your commands until you"),
+            std::string::npos);
 }
 
 TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
