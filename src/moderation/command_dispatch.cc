@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "core/chat_bot.h"
@@ -43,6 +44,13 @@ int ChatBot::OnWhisper(const std::string& name, int32_t flags,
                        std::string& text) {
   // The entry must exist before any command runs: validate marks it.
   seenList.Add(name, flags, 50);
+  // The server drops these bytes from everything the bot sends, so a
+  // command must be judged without them: "say \x03/ban Owner" would leave
+  // the bot as "/ban Owner" past the test for a leading slash.
+  if (std::memchr(text.data(), '\x03', text.size()) != nullptr ||
+      std::memchr(text.data(), '\x04', text.size()) != nullptr) {
+    std::erase_if(text, [](char c) { return c == '\x03' || c == '\x04'; });
+  }
   if (TryCommand(name, text)) return 1;
   return ChatClient::OnWhisper(name, flags, text);
 }

@@ -1,6 +1,7 @@
 // What a hostile user in the channel tries: shitlisting a master listed only
-// through a pattern, guessing the access password, flooding the bot with
-// requests for help, and filling the bot's memory with ever-new names.
+// through a pattern, hiding a command behind bytes the server drops,
+// guessing the access password, flooding the bot with requests for help,
+// and filling the bot's memory with ever-new names.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,22 @@ TEST_F(HostileUserTest, GuessingThePasswordLocksTheGuesserOut) {
   // Other names were never held up.
   EXPECT_EQ(Whisper("validate Secret", "Bob"),
             "/w Bob Authentication Accepted.\r\n");
+}
+
+TEST_F(HostileUserTest, BytesTheServerDropsHideNoCommandFromTheGates) {
+  bot.AddAccess("Owner", 0, 100);
+  bot.AddAccess("Ann", 0, 75);
+  Event("1004 WHISPER Ann 0000 \"validate Secret\"");
+  // The server drops 0x03 and 0x04 from what the bot sends: each of these
+  // would reach it as "/ban Owner" or "/kick Owner".
+  for (const char* command :
+       {"say \x03/ban Owner", "say \x04\x03/kick Owner", "kick \x03Owner",
+        "ban Owner\x04", "ignore Ow\x03ner"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Whisper(command, "Ann"), "/w Ann Insufficient privilege.\r\n");
+  }
+  EXPECT_EQ(Whisper("say \x03hi\x04 all", "Ann"), "hi all\r\n");
+  EXPECT_EQ(Whisper("kick B\x04ob", "Ann"), "/kick Bob\r\n");
 }
 
 TEST_F(HostileUserTest, AskingForHelpTooFastSquelchesLikeTalk) {
