@@ -124,9 +124,10 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
     Transmit(line, loggable, weight, lastLineId);
     return lastLineId;
   }
-  // The same line waiting already says it all: a flood of joins and leaves,
-  // or of one command, then costs no memory.
-  if (const QueuedLine* waiting = outputQueue.FindWaiting(line)) {
+  // The same line waiting says it all once it goes last: a flood of joins
+  // and leaves, or of one command, then costs no memory, and of a master's
+  // "ban", "unban", "ban" in a row the ban is what is carried out last.
+  if (const QueuedLine* waiting = outputQueue.MoveToBack(line)) {
     lastLineId = waiting->id;
     return lastLineId;
   }

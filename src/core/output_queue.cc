@@ -1,6 +1,7 @@
 #include "core/output_queue.h"
 
 #include <functional>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -62,10 +63,16 @@ void OutputQueue::Clear() {
   bytes_ = 0;
 }
 
-const QueuedLine* OutputQueue::FindWaiting(std::string_view bytes) const {
+const QueuedLine* OutputQueue::MoveToBack(std::string_view bytes) {
   if (hashes_.find(HashOf(bytes)) == hashes_.end()) return nullptr;
-  for (const QueuedLine& line : lines_) {
-    if (line.bytes == bytes) return &line;
+  for (auto line = lines_.rbegin(); line != lines_.rend(); ++line) {
+    if (line->bytes != bytes) continue;
+    if (line != lines_.rbegin()) {
+      QueuedLine moved = std::move(*line);
+      lines_.erase(std::next(line).base());
+      lines_.push_back(std::move(moved));
+    }
+    return &lines_.back();
   }
   return nullptr;
 }

@@ -43,8 +43,10 @@ class OutputQueue {
   int Count() const { return static_cast<int>(lines_.size()); }
   bool Empty() const { return lines_.empty(); }
   void Clear();
-  // A waiting line with exactly these bytes, or null.
-  const QueuedLine* FindWaiting(std::string_view bytes) const;
+  // Moves the waiting line with exactly these bytes, if there is one, to
+  // the back, as if it had been appended just now, and returns it; null
+  // when no such line waits.
+  const QueuedLine* MoveToBack(std::string_view bytes);
 
   // The waiting lines, oldest first.
   const std::deque<QueuedLine>& Lines() const { return lines_; }

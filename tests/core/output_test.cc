@@ -343,6 +343,24 @@ TEST_F(BoundedQueueTest, ALineWaitingUnchangedIsNotQueuedAgain) {
   EXPECT_EQ(client.outputQueue.Count(), 1);
 }
 
+TEST_F(BoundedQueueTest, ARepeatedLineWaitsOnceAndAfterWhatCameBetween) {
+  // A master's commands in a row: the last one is what holds, and a
+  // list asked for twice arrives whole.
+  for (const char* line :
+       {"/ban Bob\r\n", "/unban Bob\r\n", "/ban Bob\r\n", "hi\r\n", "ho\r\n",
+        "hi\r\n", "/w Ann list:\r\n", "/w Ann b 2\r\n", "/w Ann End.\r\n",
+        "/w Ann list:\r\n", "/w Ann b 2\r\n", "/w Ann End.\r\n"}) {
+    client.Send("%s", line);
+  }
+  for (int i = 0; i < 20; ++i) {
+    platform.Advance(2);
+    client.FlushQueue();
+  }
+  EXPECT_EQ(connection->sent,
+            "/unban Bob\r\n/ban Bob\r\nho\r\nhi\r\n/w Ann list:\r\n"
+            "/w Ann b 2\r\n/w Ann End.\r\n");
+}
+
 TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
   struct Case {
     size_t length;  // of each line, CR LF included
