@@ -230,10 +230,11 @@ int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (name.empty() || !ParseWholeNumber(levelWord, &level)) {
     return ReplyUsage(bot, speaker, "useradd");
   }
-  if (AnswerIfListed(bot, speaker, name)) return 1;
+  // Refused first: the answer about a listed name tells its level.
   if (!MayAdd(bot, speaker, name, level)) {
     return InsufficientPrivilege(bot, speaker);
   }
+  if (AnswerIfListed(bot, speaker, name)) return 1;
   bot.AddAccess(name, 0, level);
   bot.Send("/w %s Added %s, Level %d\r\n", speaker.c_str(), name.c_str(),
            level);
@@ -270,10 +271,10 @@ int ShitAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   // An empty pattern names nobody, and would vanish at the next load.
   if (target.empty()) return ReplyUsage(bot, speaker, "shitadd");
-  if (AnswerIfListed(bot, speaker, target)) return 1;
   if (!MayAdd(bot, speaker, target, 0)) {
     return InsufficientPrivilege(bot, speaker);
   }
+  if (AnswerIfListed(bot, speaker, target)) return 1;
   bot.AddAccess(target, 0, 0);
   bot.SaveAccessList(speaker);
   bot.Send("/w %s %s Shitlisted.\r\n", speaker.c_str(), target.c_str());

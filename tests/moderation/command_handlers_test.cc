@@ -163,9 +163,8 @@ const OutputCase kOutputCases[] = {
     {"useradd Dan 99999999999", kNoOps,
      "/w Ann Usage: useradd <name> <level>\r\n"},
     {"useradd", kNoOps, "/w Ann Usage: useradd <name> <level>\r\n"},
-    // A listed name keeps its level, and the reply says so.
-    {"useradd ann 20", kNoOps,
-     "/w Ann Ann is already listed at level 100.\r\n"},
+    // The speaker's own name is at his level: refused, as userdel is.
+    {"useradd ann 20", kNoOps, "/w Ann Insufficient privilege.\r\n"},
     {"userlist", kNoOps,
      "/w Ann access List:\r\n/w Ann Ann 100\r\n/w Ann End of Access List.\r\n"},
     {"shitlist", kNoOps,
@@ -175,7 +174,7 @@ const OutputCase kOutputCases[] = {
     {"shitdel Zed", kNoOps, "/w Ann cannot delete Zed\r\n"},
     {"userdel", kNoOps, "/w Ann cannot delete \r\n"},
     {"shitadd Zed", kNoOps, "/w Ann Zed Shitlisted.\r\n"},
-    {"shitadd ANN", kNoOps, "/w Ann Ann is already listed at level 100.\r\n"},
+    {"shitadd ANN", kNoOps, "/w Ann Insufficient privilege.\r\n"},
     {"shitadd", kNoOps, "/w Ann Usage: shitadd <name>\r\n"},
     {"help", kNoOps,
      "/w Ann Your commands at level 100: validate say kick ban unban shutup "
@@ -438,12 +437,8 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
        true},
       {75, "shitadd Bob", {{"B*", 74}}, "/w Ann Bob Shitlisted.\r\n", true},
       {75, "shitadd *x", {{"M*", 60}}, "/w Ann *x Shitlisted.\r\n", true},
-      // Already listed: nothing changes, and the reply says so.
-      {75,
-       "shitadd owner",
-       {{"Owner", 1000}},
-       "/w Ann Owner is already listed at level 1000.\r\n",
-       false},
+      // Listed above the speaker: refused, without telling the level.
+      {75, "shitadd owner", {{"Owner", 1000}}, kRefused, false},
       {100, "useradd Own* 0", {{"Owner", 1000}}, kRefused, false},
       {100, "useradd A* 20", {}, kRefused, false},
       {100, "useradd Dan 101", {}, kRefused, false},
@@ -453,10 +448,12 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
        {{"Owner", 1000}},
        "/w Ann Added Carl*, Level 40\r\n",
        true},
+      {100, "useradd owner 5", {{"Owner", 1000}}, kRefused, false},
+      // Listed below the speaker: nothing changes, and the reply says so.
       {100,
-       "useradd owner 5",
-       {{"Owner", 1000}},
-       "/w Ann Owner is already listed at level 1000.\r\n",
+       "useradd carl 5",
+       {{"Carl", 40}},
+       "/w Ann Carl is already listed at level 40.\r\n",
        false},
   };
   SetUpChannel(kNoOps);

@@ -64,6 +64,9 @@ TEST_F(HostileUserTest, NoNewPatternMayNameAUserAtOrAboveTheSpeaker) {
       {100, "useradd Gu?st* 20", {{"*uest", 100}}, true},
       // An entry below the speaker may be overruled.
       {100, "useradd *lamer* 0", {{"xlamerx", 99}}, false},
+      // Refused, not answered with the level the name is listed at.
+      {75, "shitadd Owner", {{"Owner", 100}}, true},
+      {100, "useradd boss 5", {{"Boss", 1000}}, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command);
