@@ -250,8 +250,9 @@ class ChatClient {
   // its last line end (a prompt).
   bool LoginTimedOut(std::string_view unfinishedLine);
   // A server line fit to quote in the log: one line, cut short, the
-  // password masked.
-  std::string QuotableServerText(std::string_view text) const;
+  // password masked (left as it is only for comparing, never for the log).
+  std::string QuotableServerText(std::string_view text,
+                                 bool maskPassword = true) const;
   void HomeReached();
 
   uint64_t lineIds_ = 0;

@@ -20,15 +20,20 @@ constexpr std::string_view kRefusals[] = {"Login failed.",
 
 }  // namespace
 
-std::string ChatClient::QuotableServerText(std::string_view text) const {
+std::string ChatClient::QuotableServerText(std::string_view text,
+                                           bool maskPassword) const {
   std::string quoted(
       WithoutTrailingWhiteSpace(text).substr(0, kLongestQuotedLine));
   StripLineBreaks(quoted);
   // The server has no reason to repeat the password; if it ever does, the
   // log still must not show it.
-  if (!password.empty()) {
-    for (size_t at; (at = quoted.find(password)) != std::string::npos;) {
-      quoted.replace(at, password.size(), "(password)");
+  if (maskPassword && !password.empty()) {
+    // The search goes on behind each mask: a password such as "a" or "word"
+    // is found within the mask itself.
+    constexpr std::string_view kMask = "(password)";
+    for (size_t at = 0; (at = quoted.find(password, at)) != std::string::npos;
+         at += kMask.size()) {
+      quoted.replace(at, password.size(), kMask);
     }
   }
   return quoted;
@@ -43,16 +48,19 @@ void ChatClient::ConfirmLogin() {
 }
 
 bool ChatClient::NoteLoginLine(std::string_view line) {
-  const std::string quoted = QuotableServerText(line);
-  if (quoted.empty()) return true;
+  // A refusal is known by its own words, whatever the password is: masked
+  // first, a password such as "Login" would hide "Login failed.".
+  const std::string plain = QuotableServerText(line, false);
+  if (plain.empty()) return true;
   for (std::string_view refusal : kRefusals) {
-    if (quoted == refusal) {
-      Log("Login refused by the server: \"%s\"", quoted.c_str());
+    if (plain == refusal) {
+      Log("Login refused by the server: \"%.*s\"",
+          static_cast<int>(refusal.size()), refusal.data());
       sessionEnd = SessionEnd::kLoginRefused;
       return false;
     }
   }
-  loginTranscript.push_back(quoted);
+  loginTranscript.push_back(QuotableServerText(line));
   if (loginTranscript.size() > kLoginLinesKept) loginTranscript.pop_front();
   return true;
 }

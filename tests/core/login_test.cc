@@ -113,6 +113,21 @@ TEST_F(LoginTest, ARefusedLoginIsLoggedClosedAndFollowedByAWait) {
   EXPECT_EQ(LogMessages().size(), 8u);
 }
 
+TEST_F(LoginTest, APasswordWithinTheRefusalHidesNoRefusal) {
+  int refusals = 0;
+  for (const char* secret : {"Login", "failed", "a"}) {
+    SCOPED_TRACE(secret);
+    client.password = secret;
+    FakeConnection& server = AddRefusal();
+    client.RunConnectionCycle();
+    EXPECT_TRUE(server.closed);
+    EXPECT_EQ(Count("Login refused by the server: \"Login failed.\""),
+              ++refusals);
+  }
+  // Refused at once each time, not after the wait for a confirmation.
+  EXPECT_EQ(platform.sleeps, (std::vector<int>{60, 120, 240}));
+}
+
 TEST_F(LoginTest, TheWaitDoublesToHalfAnHourAndAConfirmedLoginResetsIt) {
   for (int i = 0; i < 7; ++i) AddRefusal();
   AddAcceptance();
@@ -126,6 +141,7 @@ TEST_F(LoginTest, AnUnconfirmedLoginEndsAfterThirtySecondsQuotingTheServer) {
   struct Case {
     std::string says;
     std::string logged;
+    std::string password = "hunter2";
   };
   const Case kCases[] = {
       {std::string(kBanner) + "Password: ",
@@ -140,6 +156,12 @@ TEST_F(LoginTest, AnUnconfirmedLoginEndsAfterThirtySecondsQuotingTheServer) {
       {"Password: hunter2\r\nhunter2hunter2",
        "No login confirmation from the server within 30 seconds; its last "
        "words: \"Password: (password)\" \"(password)(password)\""},
+      // A password found within the mask itself is masked once, and the
+      // search ends.
+      {"Password: word\r\nwordy",
+       "No login confirmation from the server within 30 seconds; its last "
+       "words: \"Pass(password): (password)\" \"(password)y\"",
+       "word"},
   };
   for (const Case& c : kCases) {
     vex::testing::FakePlatform net;
@@ -148,7 +170,7 @@ TEST_F(LoginTest, AnUnconfirmedLoginEndsAfterThirtySecondsQuotingTheServer) {
     plain.OpenLog(scratch.File("Vex.log").c_str());
     plain.server = "10.1.2.3";
     plain.userName = "Robo";
-    plain.password = "hunter2";
+    plain.password = c.password;
     std::vector<Step> says;
     if (!c.says.empty()) says.push_back(Bytes(c.says));
     FakeConnection& server = net.AddConnection(Then(says, 100));
@@ -158,7 +180,7 @@ TEST_F(LoginTest, AnUnconfirmedLoginEndsAfterThirtySecondsQuotingTheServer) {
     EXPECT_NE(log.find(c.logged + "\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
     EXPECT_TRUE(server.closed);
-    EXPECT_EQ(server.sent, kLogin);
+    EXPECT_EQ(server.sent, "\x03\x04Robo\r\n" + c.password + "\r\n");
     // 30 seconds of waiting for the confirmation, then the first wait.
     EXPECT_EQ(net.monotonic - start, 30 + 60);
   }
