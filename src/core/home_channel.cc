@@ -24,7 +24,11 @@ bool ChatClient::InHomeChannel() const {
 }
 
 void ChatClient::ScheduleHomeCheck(int delaySeconds) {
-  if (homeCheckAt != 0) return;
+  // Without a home channel there is nowhere to return to: "/join " with no
+  // name would only draw the server's error, again and again.
+  if (homeCheckAt != 0 || WithoutTrailingWhiteSpace(homeChannel).empty()) {
+    return;
+  }
   homeCheckAt = platform.MonotonicSeconds() + delaySeconds;
   if (homeRetryPause == 0) homeRetryPause = 2 * kHomeCheckDelaySeconds;
 }

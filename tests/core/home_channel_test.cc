@@ -114,5 +114,20 @@ TEST_F(HomeChannelTest, TheLobbyAtLoginIsNoReasonToTryAgain) {
   EXPECT_EQ(Joins(server.sent), 1);
 }
 
+TEST_F(HomeChannelTest, ABotWithoutAHomeChannelStaysWhereItIsPut) {
+  client.homeChannel = "";
+  std::vector<Step> steps = {
+      Bytes("2010 NAME Robo\r\n1007 CHANNEL \"Chat\"\r\n"
+            "1001 USER Robo 0010 [CHAT]\r\n")};
+  steps.insert(steps.end(), 300, Idle());
+  steps.push_back(Bytes("1003 LEAVE Robo 0000\r\n"));
+  steps.insert(steps.end(), 300, Idle());
+  steps.push_back(End());
+  auto& server = platform.AddConnection(steps);
+  client.RunConnectionCycle();
+  // The one join of the login, as the configuration asks, and no other.
+  EXPECT_EQ(server.sent, "\x03\x04Robo\r\npw\r\n/join \r\n");
+}
+
 }  // namespace
 }  // namespace vex
