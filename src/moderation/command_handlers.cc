@@ -258,6 +258,12 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const int32_t mine = bot.accessList.LevelOf(speaker);
   const int32_t theirs = bot.accessList.LevelOf(target);
   if (theirs >= mine) return InsufficientPrivilege(bot, speaker);
+  // The entry's own level as well: a pattern need not match its own text
+  // ("x\*" names "x*"), and read as a name it would count as level 0.
+  const UserEntry* entry = bot.accessList.Find(target);
+  if (entry != nullptr && entry->level >= mine) {
+    return InsufficientPrivilege(bot, speaker);
+  }
   if (bot.RemoveAccess(target)) {
     bot.Send("/w %s Deleted %s\r\n", speaker.c_str(), target.c_str());
     bot.SaveAccessList(speaker);

@@ -105,6 +105,21 @@ TEST_F(HostileUserTest, GuessingThePasswordLocksTheGuesserOut) {
             "/w Bob Authentication Accepted.\r\n");
 }
 
+TEST_F(HostileUserTest, NoEntryAtOrAboveTheSpeakerMayBeDeleted) {
+  bot.AddAccess("Ann", 0, 75);
+  Event("1004 WHISPER Ann 0000 \"validate Secret\"");
+  // Patterns that do not match their own text, at a master's level.
+  for (const char* pattern : {"x\\*", "a\\?b", "Own\\%"}) {
+    SCOPED_TRACE(pattern);
+    bot.AddAccess(pattern, 0, 100);
+    EXPECT_EQ(Whisper(Format("shitdel %s", pattern), "Ann"),
+              "/w Ann Insufficient privilege.\r\n");
+    EXPECT_NE(bot.accessList.Find(pattern), nullptr);
+  }
+  bot.AddAccess("y\\*", 0, 74);
+  EXPECT_EQ(Whisper("shitdel y\\*", "Ann"), "/w Ann Deleted y\\*\r\n");
+}
+
 TEST_F(HostileUserTest, BytesTheServerDropsHideNoCommandFromTheGates) {
   bot.AddAccess("Owner", 0, 100);
   bot.AddAccess("Ann", 0, 75);
