@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
+#include "core/server_quota.h"
 #include "support/bot_fixture.h"
 
 namespace vex {
 namespace {
 
 using ::vex::testing::BotTest;
+using ::vex::testing::FakeConnection;
 
 // A name of the longest kind the bot keeps, unique for `n`.
 std::string LongName(const char* stem, long n) {
@@ -24,7 +27,11 @@ std::string LongName(const char* stem, long n) {
 }
 
 class LogBoundTest : public BotTest {
- protected:
+ public:
+  // For the floods of the table below.
+  using BotTest::bot;
+  using BotTest::Event;
+
   LogBoundTest() {
     bot.accessPassword = "Secret";
     bot.homeChannel = "Main";
@@ -131,6 +138,103 @@ TEST_F(LogBoundTest, AnHourOfEveryFloodAtOnceStaysUnderAMegabyte) {
     if (line.starts_with("Rejoining the home channel Main (try 1;")) ++returns;
   }
   EXPECT_EQ(returns, 30);
+}
+
+// Each kind alone, at a pace the output can follow: a burst of 10 as they
+// come, then one every 20 seconds, and a count each minute.
+struct KindCase {
+  const char* name;
+  const char* written;  // how its lines begin
+  const char* counted;  // what its count calls them
+  int every;            // seconds between two of its events
+  std::function<void(LogBoundTest&, long)> event;
+};
+
+class LogKindTest : public LogBoundTest,
+                    public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(LogKindTest, AloneIsCutToABurstThenAFewAMinute) {
+  const KindCase& c = GetParam();
+  for (long second = 0; second < 600; ++second) {
+    if (second % c.every == 0) c.event(*this, second);
+    Turn();
+  }
+  int written = 0;
+  int counts = 0;
+  for (const std::string& line : LogMessages()) {
+    if (line.starts_with(c.written)) ++written;
+    if (line.ends_with(std::string(" more ") + c.counted +
+                       " in the last minute were not logged.")) {
+      ++counts;
+    }
+  }
+  EXPECT_GE(written, 10);
+  EXPECT_LE(written, 10 + 600 / 20);
+  EXPECT_GT(counts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogKindTest,
+    ::testing::Values(
+        KindCase{"ShitlistedJoins", "lamer", "joins of shitlisted users", 1,
+                 [](LogBoundTest& t, long n) {
+                   const std::string lamer = LongName("lamer", n);
+                   t.Event(Format("1002 JOIN %s 0010 [CHAT]", lamer.c_str()));
+                   t.Event(Format("1003 LEAVE %s 0000", lamer.c_str()));
+                 }},
+        KindCase{"UntakenBans", "The ban of lamer", "bans that did not take", 4,
+                 [](LogBoundTest& t, long n) {
+                   t.Event(Format("1002 JOIN %s 0010 [CHAT]",
+                                  LongName("lamer", n).c_str()));
+                 }},
+        KindCase{"Flooders", "Ignoring flooder", "users ignored for flooding",
+                 3,
+                 [](LogBoundTest& t, long n) {
+                   const std::string flooder = LongName("flooder", n);
+                   for (int twice = 0; twice < 2; ++twice) {
+                     t.Event(Format("1004 WHISPER %s 0000 \"hello\"",
+                                    flooder.c_str()));
+                   }
+                 }},
+        KindCase{"EmptyTalk", "NULL input from blank", "empty lines of talk", 3,
+                 [](LogBoundTest& t, long n) {
+                   t.Event(Format("1004 WHISPER %s 0000 \" \"",
+                                  LongName("blank", n).c_str()));
+                 }},
+        KindCase{"QuotaDrops", "Dropped a line that the server's quota",
+                 "lines dropped for the server's quota", 1,
+                 [](LogBoundTest& t, long) {
+                   t.bot.quota = ServerQuota{1, 5, 40, 160};
+                   t.bot.Send("/me waves\r\n");
+                 }}),
+    [](const ::testing::TestParamInfo<KindCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(LogBoundTest, OverLongServerLinesAreCutToABurstThenAFewAMinute) {
+  // A fresh connection, whose server sends nothing but lines too long for
+  // the receive buffer, one a second for ten minutes.
+  FakeConnection& flooded = platform.AddConnection();
+  for (int i = 0; i < 600; ++i) {
+    flooded.steps.push_back(testing::Bytes(std::string(5000, 'x') + "\n"));
+    flooded.steps.push_back(testing::Idle());
+  }
+  bot.sock = platform.OpenSocket();
+  platform.ConnectSocket(bot.sock, 0, 6112);
+  bot.loginConfirmed = true;
+  bot.RunSession();
+  int written = 0;
+  int counts = 0;
+  for (const std::string& line : LogMessages()) {
+    if (line.starts_with("Dropped an over-long line")) ++written;
+    if (line.ends_with(" more over-long lines from the server in the last "
+                       "minute were not logged.")) {
+      ++counts;
+    }
+  }
+  EXPECT_GE(written, 10);
+  EXPECT_LE(written, 10 + 600 / 20);
+  EXPECT_GT(counts, 0);
 }
 
 }  // namespace
