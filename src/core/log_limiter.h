@@ -52,8 +52,8 @@ class LogLimiter {
     int64_t refillSeconds;
   };
   static constexpr Allowance kEachKind{10, 20};
-  static constexpr Allowance kCommands{30, 6};
-  static constexpr Allowance kAllButCommands{30, 5};
+  static constexpr Allowance kCommands{30, 10};
+  static constexpr Allowance kAllButCommands{30, 6};
   // Kinds left out at once (some line refused within a minute) that earn
   // lines at kEachKind's rate; more share the rate of this many.
   static constexpr int kKindsAtFullRate = 2;

@@ -53,19 +53,21 @@ TEST(LogLimiterTest, KindsHaveTheirOwnAllowanceAndShareOneMore) {
   EXPECT_EQ(Offer(limiter, LogKind::kInfo, 20, 0, &counts), 10);
   // ...so a fourth kind waits, though its own allowance is untouched.
   EXPECT_EQ(Offer(limiter, LogKind::kBroadcast, 1, 0, &counts), 0);
-  // The shared allowance comes back one line every 5 seconds.
-  EXPECT_EQ(Offer(limiter, LogKind::kBroadcast, 3, 5, &counts), 1);
-  // Commands draw on their own: 30 at once, then one every 6 seconds.
+  // The shared allowance comes back one line every 6 seconds.
+  EXPECT_EQ(Offer(limiter, LogKind::kBroadcast, 3, 5, &counts), 0);
+  EXPECT_EQ(Offer(limiter, LogKind::kBroadcast, 3, 6, &counts), 1);
+  // Commands draw on their own: 30 at once, then one every 10 seconds.
   EXPECT_EQ(Offer(limiter, LogKind::kCommand, 40, 10, &counts), 30);
-  EXPECT_EQ(Offer(limiter, LogKind::kCommand, 40, 16, &counts), 1);
+  EXPECT_EQ(Offer(limiter, LogKind::kCommand, 40, 19, &counts), 0);
+  EXPECT_EQ(Offer(limiter, LogKind::kCommand, 40, 20, &counts), 1);
   // One count per kind, in a fixed order, each for its own minute.
   limiter.TakeCounts(70, &counts);
   EXPECT_EQ(counts,
             (std::vector<std::string>{
-                "49 more commands in the last minute were not logged.",
+                "89 more commands in the last minute were not logged.",
                 "10 more joins of shitlisted users in the last minute were "
                 "not logged.",
-                "3 more BROADCAST lines in the last minute were not logged.",
+                "6 more BROADCAST lines in the last minute were not logged.",
                 "10 more INFO lines in the last minute were not logged.",
                 "10 more ERROR lines in the last minute were not logged.",
             }));
