@@ -238,7 +238,7 @@ const char* TimeOfDayWord(Platform& platform) {
 int ChatBot::RespondEmpty(const std::string& speaker, const std::string& text,
                           int whispered) {
   if (!IsBlank(text)) return 0;
-  Log("NULL input from %s.", speaker.c_str());
+  LogLimited(LogKind::kEmptyTalk, "NULL input from %s.", speaker.c_str());
   switch (RandomBelow(4)) {
     case 0:
       Reply(whispered, speaker, "HuH?\r\n");

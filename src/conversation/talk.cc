@@ -61,7 +61,8 @@ std::string& ChatClient::RemoveOwnName(std::string& text) {
 
 bool ChatBot::BooksFloodTime(const std::string& speaker) {
   if (seenList.IsFlooding(speaker)) {
-    Log("Ignoring %s for Flooding\n", speaker.c_str());
+    LogLimited(LogKind::kFlooding, "Ignoring %s for Flooding\n",
+               speaker.c_str());
     seenList.SetSquelched(speaker);
     return false;
   }

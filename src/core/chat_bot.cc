@@ -42,8 +42,9 @@ int ChatBot::Setup(const char* configPath) {
 }
 
 void ChatBot::ApplySeenLimit() {
-  // Past the limit the users seen longest ago are forgotten, but never one
-  // in the channel now (nor a validated one, which the list keeps anyway).
+  // Past the limit the users seen longest ago are forgotten, validated ones
+  // too (they validate again when they come back), but never one in the
+  // channel now.
   seenList.SetLimit(seenLimit, [this](const UserEntry& user) {
     return roster.Find(user.name) != nullptr;
   });

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/chat_client.h"
-#include "core/log_budget.h"
 #include "moderation/validation_guard.h"
 #include "users/user_list.h"
 
@@ -46,11 +45,9 @@ class ChatBot : public ChatClient {
   // The level a whisper of `speaker` carries: his access level once he has
   // validated, else 0.
   int32_t WhisperLevel(const std::string& speaker) const;
-  // Logs a command that is about to run, at most kCommandLogLines a minute.
+  // Logs a command that is about to run, a few a minute (LogLimiter).
   void LogCommand(const std::string& speaker, int32_t level,
                   const std::string& text);
-  // Logs how many commands went unlogged, once their minute is over.
-  void FlushCommandLog();
   // Bounds the seen list by `seenLimit`.
   void ApplySeenLimit();
 
@@ -176,9 +173,6 @@ class ChatBot : public ChatClient {
   std::map<std::string, int> configLineOfKey;
   // When the bot was made, in monotonic seconds, for its uptime.
   int64_t startedAt = 0;
-  // Commands logged in the current minute, and those left out of it.
-  static constexpr int kCommandLogLines = 30;
-  LogBudget commandLog{kCommandLogLines, 60};
 
   struct OwnBan {
     std::string name;

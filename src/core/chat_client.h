@@ -10,6 +10,7 @@
 
 #include "conversation/text_functions.h"
 #include "core/chat_event.h"
+#include "core/log_limiter.h"
 #include "core/output_queue.h"
 #include "core/server_quota.h"
 #include "platform/platform.h"
@@ -35,6 +36,15 @@ class ChatClient {
   // Opens the log's path afresh (after a rotation moved the file away);
   // when that fails the old stream stays. 1 when a fresh log is open.
   int ReopenLog();
+  // Log for a line that others can make the bot write again and again: a
+  // few of a kind a minute, then a count (LogLimiter). 1 when written.
+  int LogLimited(LogKind kind, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
+  // Writes the counts of limited lines left out in minutes that are over;
+  // the receive loop calls it after every wait, mostly with none.
+  void FlushLogCounts() {
+    if (logLimiter_.HasLeftOut() || droppedLines_ > 0) WriteLogCounts();
+  }
 
   // --- Signals -------------------------------------------------------------
   // Acts on the signals the platform caught since the last look: SIGHUP
@@ -87,8 +97,9 @@ class ChatClient {
   // --- The handler interface ---------------------------------------------
   virtual int OnStart();
   virtual int OnShutdown();
-  // Nothing by itself; inline, as every turn of the receive loop calls it.
-  virtual void OnIdle() {}
+  // The counts of log lines left out; inline, as every turn of the receive
+  // loop calls it.
+  virtual void OnIdle() { FlushLogCounts(); }
   virtual int OnTalk(const std::string& speaker, std::string& text,
                      int whispered);
   virtual int OnUserShown(const std::string& name, int32_t flags,
@@ -239,7 +250,10 @@ class ChatClient {
   void Transmit(const std::string& line, size_t loggable, int weight,
                 uint64_t id);
   void NoteLineSent(uint64_t id);
+  // Logs how many lines the full queue dropped, unless the log has had
+  // enough of that; then the count goes on and comes later.
   void ReportDroppedLines();
+  void WriteLogCounts();
   // The server's 2010 line: the login holds, so the home channel is next.
   void ConfirmLogin();
   // A line without a leading digit before the login was confirmed; false
@@ -257,6 +271,7 @@ class ChatClient {
 
   uint64_t lineIds_ = 0;
   long long droppedLines_ = 0;
+  LogLimiter logLimiter_;
 
   // IsAddressedToMe for a line that holds the own name `me` (folded) or
   // comes from the last speaker: decided by its words.

@@ -19,8 +19,9 @@ int ChatClient::DispatchEvent(const char* line) {
   ParseEventLine(line, &fields);
   if (fields.nameTooLong) {
     // A name cut short could collide with another user's name.
-    Log("Dropped event %d: its name is longer than %zu characters.",
-        fields.code, kMaxNameLength);
+    LogLimited(LogKind::kLongName,
+               "Dropped event %d: its name is longer than %zu characters.",
+               fields.code, kMaxNameLength);
     return 0;
   }
   const std::string& name = fields.name;

@@ -47,9 +47,10 @@ void ChatClient::LookHome() {
     return;
   }
   ++homeTries;
-  Log("Rejoining the home channel %s (try %d; the next in %d seconds if "
-      "this one fails).",
-      homeChannel.c_str(), homeTries, homeRetryPause);
+  LogLimited(LogKind::kReturnHome,
+             "Rejoining the home channel %s (try %d; the next in %d seconds if "
+             "this one fails).",
+             homeChannel.c_str(), homeTries, homeRetryPause);
   Send("/join %s\r\n", homeChannel.c_str());
   homeCheckAt = now + homeRetryPause;
   homeRetryPause = std::min(homeRetryPause * 2, kLongestHomeRetryPause);

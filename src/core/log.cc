@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/chat_client.h"
 #include "core/format.h"
@@ -55,6 +56,29 @@ int ChatClient::Log(const char* format, ...) {
   // killed at any moment.
   std::fflush(logFile.get());
   return 1;
+}
+
+int ChatClient::LogLimited(LogKind kind, const char* format, ...) {
+  std::vector<std::string> counts;
+  const bool admitted =
+      logLimiter_.Admit(kind, platform.MonotonicSeconds(), &counts);
+  for (const std::string& count : counts) Log("%s", count.c_str());
+  if (!admitted) return 0;
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string message = FormatV(format, arguments);
+  va_end(arguments);
+  Log("%s", message.c_str());
+  return 1;
+}
+
+void ChatClient::WriteLogCounts() {
+  if (logLimiter_.HasLeftOut()) {
+    std::vector<std::string> counts;
+    logLimiter_.TakeCounts(platform.MonotonicSeconds(), &counts);
+    for (const std::string& count : counts) Log("%s", count.c_str());
+  }
+  if (droppedLines_ > 0) ReportDroppedLines();
 }
 
 void ChatClient::CloseLog() { logFile.reset(); }

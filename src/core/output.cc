@@ -110,8 +110,10 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
   int weight = 0;
   if (counted && quota.enabled()) {
     if (!FitLineToQuota(quota, line)) {
-      Log("Dropped a line that the server's quota can never let through: %s",
-          line.c_str());
+      LogLimited(LogKind::kQuotaDrop,
+                 "Dropped a line that the server's quota can never let "
+                 "through: %s",
+                 line.c_str());
       lastLineId = 0;
       return 0;
     }
@@ -144,9 +146,11 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
 
 void ChatClient::ReportDroppedLines() {
   if (droppedLines_ == 0) return;
-  Log("Dropped %lld lines: the output queue was full.",
-      static_cast<long long>(droppedLines_));
-  droppedLines_ = 0;
+  if (LogLimited(LogKind::kDroppedLines,
+                 "Dropped %lld lines: the output queue was full.",
+                 static_cast<long long>(droppedLines_))) {
+    droppedLines_ = 0;
+  }
 }
 
 int ChatClient::Send(const char* format, ...) {

@@ -73,7 +73,9 @@ int ChatClient::RunSession() {
       if (pending == kReceiveBufferSize) {
         // No line of the server's is this long; keep the connection and
         // skip to the next line end.
-        Log("Dropped an over-long line from the server (more than %d bytes "
+        LogLimited(
+            LogKind::kLongLine,
+            "Dropped an over-long line from the server (more than %d bytes "
             "without a line end).",
             kReceiveBufferSize - 1);
         discarding = true;

@@ -20,7 +20,8 @@ int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
   seenList.Add(name, flags, 50);
   ChatClient::OnUserJoined(name, flags, text);
   if (HasOperatorRights() && accessList.LevelOf(name) == 0) {
-    Log("%s Is on the shitlist .", name.c_str());
+    LogLimited(LogKind::kShitlistedJoin, "%s Is on the shitlist .",
+               name.c_str());
     BanOnOwn(name);
     return 1;
   }
@@ -48,33 +49,35 @@ int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
 }
 
 int ChatBot::OnBroadcast(const std::string&, int32_t, std::string& text) {
-  Log("BROADCAST MSG: %s\n", text.c_str());
+  LogLimited(LogKind::kBroadcast, "BROADCAST MSG: %s\n", text.c_str());
   return 1;
 }
 
 int ChatBot::OnChannelFull(const std::string&, int32_t, std::string& text) {
-  Log("CHANNEL FULL: %s\n", text.c_str());
+  LogLimited(LogKind::kChannelFull, "CHANNEL FULL: %s\n", text.c_str());
   return 1;
 }
 
 int ChatBot::OnChannelMissing(const std::string&, int32_t, std::string& text) {
-  Log("CHANNEL DOES NOT EXIST: %s\n", text.c_str());
+  LogLimited(LogKind::kChannelMissing, "CHANNEL DOES NOT EXIST: %s\n",
+             text.c_str());
   return 1;
 }
 
 int ChatBot::OnChannelRestricted(const std::string&, int32_t,
                                  std::string& text) {
-  Log("CHANNEL RESTRICTED: %s\n", text.c_str());
+  LogLimited(LogKind::kChannelRestricted, "CHANNEL RESTRICTED: %s\n",
+             text.c_str());
   return 1;
 }
 
 int ChatBot::OnInfo(const std::string&, int32_t, std::string& text) {
-  Log("INFO: %s\n", text.c_str());
+  LogLimited(LogKind::kInfo, "INFO: %s\n", text.c_str());
   return 1;
 }
 
 int ChatBot::OnError(const std::string&, int32_t, std::string& text) {
-  Log("ERROR: %s\n", text.c_str());
+  LogLimited(LogKind::kError, "ERROR: %s\n", text.c_str());
   RelayRefusal(text);
   return 1;
 }

@@ -27,17 +27,8 @@ int ChatBot::TryCommand(const std::string& speaker, const std::string& text) {
 
 void ChatBot::LogCommand(const std::string& speaker, int32_t level,
                          const std::string& text) {
-  FlushCommandLog();
-  if (commandLog.Admit(platform.MonotonicSeconds())) {
-    Log("Command from %s (level %d): %s", speaker.c_str(), level, text.c_str());
-  }
-}
-
-void ChatBot::FlushCommandLog() {
-  if (const long long unlogged =
-          commandLog.TakeRefused(platform.MonotonicSeconds())) {
-    Log("%lld more commands in the last minute were not logged.", unlogged);
-  }
+  LogLimited(LogKind::kCommand, "Command from %s (level %d): %s",
+             speaker.c_str(), level, text.c_str());
 }
 
 int ChatBot::OnWhisper(const std::string& name, int32_t flags,

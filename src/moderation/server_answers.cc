@@ -73,7 +73,6 @@ void ChatBot::OnConnected() {
 void ChatBot::OnIdle() {
   ChatClient::OnIdle();
   // Most turns of the receive loop find nothing to count, log or wait for.
-  if (commandLog.HasRefused()) FlushCommandLog();
   const bool waiting = !ownBans.empty() || !requests.empty() || pendingJoin;
   if (!waiting && !validationGuard.HasOpenMinute()) return;
   const int64_t now = platform.MonotonicSeconds();
@@ -94,7 +93,8 @@ void ChatBot::FollowUp(int64_t now) {
       return true;
     });
     for (const std::string& name : untaken) {
-      Log("The ban of %s did not take; kicking instead.", name.c_str());
+      LogLimited(LogKind::kUntakenBan,
+                 "The ban of %s did not take; kicking instead.", name.c_str());
       Send("/kick %s\r\n", name.c_str());
     }
   }

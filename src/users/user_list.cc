@@ -192,7 +192,7 @@ void UserList::DropOverLimit(const UserEntry* added) {
   UserEntry* entry = seen_.oldest;
   while (entries_.size() > limit_ && entry != nullptr && entry != added) {
     UserEntry* const newer = entry->seenNewer;
-    if (entry->validated || (keep_ && keep_(*entry))) {
+    if (keep_ && keep_(*entry)) {
       if (passable-- == 0) break;
       Unlink(entry);
       LinkAsNewest(entry);

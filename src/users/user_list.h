@@ -88,11 +88,10 @@ class UserList {
   static bool IsPlainPattern(std::string_view name);
 
   // At most `limit` entries from now on (0, the default: no limit). Past
-  // it, Add drops the entries seen longest ago, never a validated entry, one
-  // for which `keep` is true or the one it added; the next Add applies a
-  // lower limit. Passing over an entry that must stay counts as seeing it,
-  // and one Add passes over 16 at most, so Add stays cheap however many
-  // must stay. While more must stay than the limit allows, the list holds
+  // it, Add drops the entries seen longest ago, never one for which `keep`
+  // is true or the one it added; the next Add applies a lower limit.
+  // Passing over an entry that must stay counts as seeing it, and one Add
+  // passes over 16 at most, so Add stays cheap however many must stay. While more must stay than the limit allows, the list holds
   // them all and the newest entry (a few more when over 16 of them lie
   // among the oldest); it shrinks to the limit at the next Add once they
   // may go.

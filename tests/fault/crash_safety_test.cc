@@ -70,14 +70,15 @@ std::unique_ptr<ServerConnection> StartAndConnect(BotProcess& bot,
   return connection;
 }
 
-// In even rounds the bot is killed as soon as the line of the last of 20
+// In even rounds the bot is killed as soon as the line of the last of 10
 // events is in the log; in odd rounds at a random moment while it works
 // through them. Either way the log must hold the lines of a first stretch
-// of the events (all 20 in even rounds), in order, each one whole with its
-// CR LF, and nothing torn at its end.
+// of the events (all 10 in even rounds), in order, each one whole with its
+// CR LF, and nothing torn at its end. (Ten: a fresh bot logs the first ten
+// info lines as they come, and then only a few a minute.)
 TEST(CrashSafetyTest, LogIsCompleteUpToTheLastEventAfterKill) {
   constexpr int kRounds = 20;
-  constexpr int kEvents = 20;
+  constexpr int kEvents = 10;
   FaultServer server("127.0.0.140");
   ASSERT_TRUE(server.listening()) << server.error();
   BotProcess bot;

@@ -1,17 +1,21 @@
 #include "fault/fault_server.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace vex::fault {
 
@@ -21,6 +25,31 @@ int Milliseconds(Clock::duration duration) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
+}
+
+// The bytes waiting to be read on the TCP socket whose local end is
+// `address` (as /proc/net/tcp shows sockets of this network namespace); -1
+// when there is no such socket.
+long UnreadBytesAt(const sockaddr_in& address) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "%08X:%04X", address.sin_addr.s_addr,
+                ntohs(address.sin_port));
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    char local[32];
+    char remote[32];
+    unsigned state = 0;
+    unsigned long sendQueue = 0;
+    unsigned long receiveQueue = 0;
+    if (std::sscanf(line.c_str(), " %*d: %31s %31s %x %lx:%lx", local, remote,
+                    &state, &sendQueue, &receiveQueue) == 5 &&
+        std::strcmp(local, wanted) == 0) {
+      return static_cast<long>(receiveQueue);
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -55,6 +84,27 @@ int ServerConnection::ReadSome(Clock::duration timeout) {
   if (n <= 0) return -1;
   received_.append(buffer, static_cast<size_t>(n));
   return 1;
+}
+
+bool ServerConnection::WaitUntilRead(Clock::duration timeout) {
+  sockaddr_in bot{};
+  socklen_t length = sizeof bot;
+  if (fd_ < 0 ||
+      getpeername(fd_, reinterpret_cast<sockaddr*>(&bot), &length) != 0) {
+    return false;
+  }
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int unsent = 0;
+    if (ioctl(fd_, SIOCOUTQ, &unsent) != 0) return false;
+    if (unsent == 0 && UnreadBytesAt(bot) == 0) break;
+    if (Clock::now() >= deadline) return false;
+    // Whatever the bot sends meanwhile is kept, so that it never blocks.
+    ReadSome(std::chrono::milliseconds(10));
+  }
+  // The last bytes read are handled before the bot's next wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  return true;
 }
 
 bool ServerConnection::ReadUntil(std::string_view text,

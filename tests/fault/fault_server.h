@@ -47,6 +47,11 @@ class ServerConnection {
   // Reads until the bot's login line (account name and password, each with
   // CR LF) has arrived, and confirms it with "2010 NAME Robo".
   [[nodiscard]] bool ConfirmLogin(Clock::duration timeout);
+  // Waits until the bot has read everything sent to it (nothing waits in
+  // this end's send queue nor in the bot's receive queue), then a moment
+  // for it to handle the last of it; false when the time runs out. Needs
+  // both ends on this machine, in the test's network namespace.
+  [[nodiscard]] bool WaitUntilRead(Clock::duration timeout);
   // Reads (and keeps) whatever comes until `deadline`; true when the bot
   // closed the connection before it.
   [[nodiscard]] bool BotClosedBefore(Clock::time_point deadline);

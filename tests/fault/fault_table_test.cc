@@ -5,9 +5,10 @@
 //  - reconnects with the client's timing: after a connection shorter than
 //    5 seconds it pauses 5 seconds, after a longer one it reconnects at once
 //    (with no listener at all, one attempt every 5 seconds);
-//  - handles the next valid event: a marker line after the fault on the
-//    same connection where the row allows one, and on the last connection a
-//    whispered question that it must answer;
+//  - handles the next valid event: a whispered question after the fault on
+//    the same connection, which it must answer, where the row allows one
+//    (after a flood, whose answers may fill its queue, it must have read
+//    the whole flood), and the same question on the last connection;
 //  - keeps the same number of open descriptors at the same point of every
 //    connection;
 //  - keeps its memory bounded: its resident size after the last connection
@@ -115,14 +116,15 @@ std::string Formatted(const char* format, auto... values) {
   return text;
 }
 
-std::string InfoLine(const std::string& text) {
-  return "1018 INFO \"" + text + "\"\r\n";
+// A whisper the bot answers at once when its queue is empty, from a name
+// used once (so that no flood gate holds it back): proof on the wire that
+// the line was read as a line and handled. The log would not do: it keeps
+// only a few lines of each kind a minute.
+std::string Probe(const std::string& name) {
+  return "1004 WHISPER " + name + " 0010 \"how are you?\"\r\n";
 }
 
-// How the bot logs an info line with this text.
-std::string LoggedInfo(const std::string& text) {
-  return "INFO: " + text + "\r\n";
-}
+std::string ProbeAnswer(const std::string& name) { return "/w " + name + " "; }
 
 int OpenDescriptors(pid_t pid) {
   int count = 0;
@@ -296,8 +298,8 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
     return;
   }
 
-  // The bot is logged in and serving the connection; a valid event now is
-  // handled.
+  // The bot is logged in and serving the connection: the join that follows
+  // the server's confirmation shows that it handles events.
   ASSERT_TRUE(connection->ConfirmLogin(kPromptly))
       << Printable(connection->received());
   if (fault == Fault::kStopsReading) {
@@ -306,11 +308,9 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
     ASSERT_TRUE(connection->ReadUntil("/join Main\r\n", kPromptly))
         << Printable(connection->received());
   }
-  ASSERT_TRUE(connection->Send(InfoLine(marker)));
-  ASSERT_TRUE(WaitForLogCount(LoggedInfo(marker), 1, kPromptly));
   SampleConnected();
 
-  const std::string after = marker + "after";
+  const std::string after = Formatted("Probe%d", n);
   switch (fault) {
     case Fault::kCloseMidLine:
       ASSERT_TRUE(connection->Send("1018 INFO \"partial " + marker));
@@ -320,15 +320,22 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
       connection->Reset();
       break;
     case Fault::kLongLineThenNormalLine: {
-      // Framed wrongly, the long line would be an info line of its own.
-      std::string line = "1018 INFO \"" + marker;
-      line.resize(3000, 'L');
+      // Framed wrongly, the head of the long line would be a whisper, which
+      // the bot would answer.
+      const std::string tail = Formatted("Long%d", n);
+      std::string line = "1004 WHISPER " + tail + " 0010 \"how are you";
+      line.resize(3000, '?');
       ASSERT_TRUE(connection->Send(line));
-      ASSERT_TRUE(connection->Send("\r\n" + InfoLine(after)));
-      ASSERT_TRUE(WaitForLogCount(LoggedInfo(after), 1, kPromptly));
-      EXPECT_EQ(CountOccurrences(Log(), "Dropped an over-long line"),
-                static_cast<size_t>(n + 1));
-      EXPECT_EQ(CountOccurrences(Log(), "INFO: " + marker + "LLL"), 0u);
+      ASSERT_TRUE(connection->Send("\r\n" + Probe(after)));
+      ASSERT_TRUE(connection->ReadUntil(ProbeAnswer(after), kPromptly))
+          << Printable(connection->received());
+      // Each is logged, as far as the log's limits allow.
+      const size_t dropped =
+          CountOccurrences(Log(), "Dropped an over-long line");
+      EXPECT_GE(dropped, std::min<size_t>(n + 1, 10));
+      EXPECT_LE(dropped, static_cast<size_t>(n + 1));
+      EXPECT_EQ(CountOccurrences(connection->received(), ProbeAnswer(tail)),
+                0u);
       // The connection stays.
       EXPECT_FALSE(
           connection->BotClosedBefore(connection->acceptedAt() + kHealthyHold))
@@ -338,25 +345,26 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
     }
     case Fault::kRandomMegabyte:
       ASSERT_TRUE(connection->Send(RandomBytes(1 << 20, 1000 + n)));
-      ASSERT_TRUE(connection->Send("\r\n" + InfoLine(after)));
-      ASSERT_TRUE(WaitForLogCount(LoggedInfo(after), 1, kPromptly));
+      ASSERT_TRUE(connection->Send("\r\n" + Probe(after)));
+      ASSERT_TRUE(connection->ReadUntil(ProbeAnswer(after), kPromptly))
+          << Printable(connection->received());
       connection->Close();
       break;
     case Fault::kDribbledLine: {
-      std::string line = InfoLine(after);
-      line.insert(line.size() - 3, 110 - line.size(), '.');
+      std::string line = Probe(after);
+      line.insert(line.size() - 4, 110 - line.size(), '?');
       for (size_t i = 0; i < line.size(); ++i) {
         if (i + 1 == line.size()) {
           // Nothing of it is handled before its line end.
-          EXPECT_EQ(CountOccurrences(Log(), after), 0u);
+          EXPECT_FALSE(
+              connection->ReadUntil(ProbeAnswer(after), milliseconds(300)));
         }
         ASSERT_TRUE(connection->Send(line.substr(i, 1)));
         std::this_thread::sleep_for(milliseconds(50));
       }
-      ASSERT_TRUE(WaitForLogCount(after, 1, kPromptly));
-      EXPECT_EQ(CountOccurrences(Log(),
-                                 LoggedInfo(line.substr(11, line.size() - 14))),
-                1u);
+      // Read whole, the line is a question from this very name.
+      ASSERT_TRUE(connection->ReadUntil(ProbeAnswer(after), kPromptly))
+          << Printable(connection->received());
       connection->Close();
       break;
     }
@@ -368,8 +376,9 @@ void FaultTableTest::RunFault(FaultServer& server, int n) {
       static const std::string flood = FloodLines();
       ASSERT_TRUE(connection->Send(
           fault == Fault::kFlood ? flood : HostileFlood(fault, n * 20'000)));
-      ASSERT_TRUE(connection->Send(InfoLine(after)));
-      ASSERT_TRUE(WaitForLogCount(LoggedInfo(after), 1, kPromptly));
+      // The bot's queue may be full of answers, so only the socket can say
+      // that it has read the whole flood.
+      ASSERT_TRUE(connection->WaitUntilRead(kPromptly));
       EXPECT_FALSE(
           connection->BotClosedBefore(connection->acceptedAt() + kHealthyHold))
           << "the bot ended the connection";

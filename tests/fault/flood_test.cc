@@ -50,13 +50,14 @@ class FloodTest : public ::testing::Test {
   // Starts the bot, lets it log in and puts it in Main with `others`
   // (flags 0: the bot holds no operator rights).
   void Start(const char* address, const std::string& others,
-             const std::string& extraConfig = "") {
+             const std::string& extraConfig = "",
+             const std::string& userList = "Owner 100\n") {
     KeepAsanQuarantineSmall();
     server_ = std::make_unique<FaultServer>(address);
     ASSERT_TRUE(server_->listening()) << server_->error();
     bot.WriteFile("Vex.cfg", BasicConfig(address, "accesspassword = letmein\n" +
                                                       extraConfig));
-    bot.WriteFile("users.lst", "Owner 100\n");
+    bot.WriteFile("users.lst", userList);
     ASSERT_TRUE(bot.Start()) << bot.error();
     connection = server_->Accept(kPromptly);
     ASSERT_TRUE(connection) << Printable(bot.Log());
@@ -186,6 +187,52 @@ TEST_F(FloodTest, GuessesAreLoggedAHandfulAndTheGuesserStaysLockedOut) {
             3u);
   EXPECT_LE(CountOccurrences(log, "\r\n"), 20u) << Printable(log);
   ExpectBounded(4 * 1024);
+}
+
+TEST_F(FloodTest, AShitlistedNameJoiningAndLeavingCostsTheLogAFewLines) {
+  Start("127.0.0.126", "", "", "Owner 100\nLamer 0\n");
+  // Operator rights, so that every join of the shitlisted name is met
+  // with a ban (which the fake server never carries out).
+  ASSERT_TRUE(connection->Send("1009 USER Robo 0002\r\n"));
+  const size_t logBefore = bot.Log().size();
+  std::string pairs;
+  for (int i = 0; i < 1000; ++i) {
+    pairs += "1002 JOIN Lamer 0000 [CHAT]\r\n1003 LEAVE Lamer 0000\r\n";
+  }
+  Flood(seconds(30), [&] { return pairs; });
+  Settle("the shitlisted joins are over");
+  ExpectBounded(4 * 1024);
+  const std::string log = bot.Log();
+  // A burst of 10, one every 20 seconds after it, and a count a minute.
+  EXPECT_LE(CountOccurrences(log, "Lamer Is on the shitlist ."), 12u);
+  EXPECT_LE(log.size() - logBefore, 8u * 1024) << Printable(log);
+}
+
+TEST_F(FloodTest, AMillionNamesThatValidateLeaveTheMemoryFlat) {
+  Start("127.0.0.127", "");
+  int next = 0;
+  auto validations = [&] {
+    std::string chunk;
+    for (int i = 0; i < 1000; ++i, ++next) {
+      chunk += "1004 WHISPER v" + std::to_string(next) +
+               " 0000 \"validate letmein\"\r\n";
+    }
+    return chunk;
+  };
+  // Validated users leave the seen list past its limit like anybody else.
+  while (next < 200'000) ASSERT_TRUE(connection->Send(validations()));
+  Settle("200,000 validations");
+  const long atTwoHundredThousand = memory.after;
+  while (next < 1'000'000) ASSERT_TRUE(connection->Send(validations()));
+  Settle("1,000,000 validations");
+  std::printf(
+      "[flood] RSS %ld kB at 200,000 validations, %ld kB at "
+      "1,000,000\n",
+      atTwoHundredThousand, memory.after);
+  EXPECT_LE(memory.after, atTwoHundredThousand + 2048);
+  // The log holds a few of the commands and counts of the rest.
+  EXPECT_LE(CountOccurrences(bot.Log(), "\r\n"), 400u);
+  ASSERT_FALSE(bot.WaitForExit(milliseconds(0)).has_value());
 }
 
 }  // namespace

@@ -175,16 +175,27 @@ TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
   bot.seenLimit = 1000;
   bot.ApplySeenLimit();
   bot.AddAccess("Ann", 0, 100);
+  bot.AddAccess("Carol", 0, 100);
   Event("1004 WHISPER Ann 0000 \"validate Secret\"");
+  Event("1004 WHISPER Carol 0000 \"validate Secret\"");
+  // Names that know the access password are no exception: validating
+  // must not let anybody grow the list past its limit.
   for (int i = 0; i < 20000; ++i) {
-    Event(Format("1004 WHISPER stranger%d 0000 \"hello\"", i));
+    Event(Format("1004 WHISPER stranger%d 0000 \"%s\"", i,
+                 i % 2 == 0 ? "hello" : "validate Secret"));
   }
   EXPECT_EQ(bot.seenList.Count(), 1000);
-  // Never a validated user, nor one in the channel now.
+  EXPECT_NE(bot.seenList.Find("stranger19999"), nullptr);
+  EXPECT_EQ(bot.seenList.IsValidated("stranger19999"), 1);
+  EXPECT_EQ(bot.seenList.Find("stranger1"), nullptr);
+  // Users in the channel now stay, validated or not; a validated user who
+  // is not here is forgotten like anybody else, and validates again.
   EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
   EXPECT_NE(bot.seenList.Find("Bob"), nullptr);
-  EXPECT_NE(bot.seenList.Find("stranger19999"), nullptr);
-  EXPECT_EQ(bot.seenList.Find("stranger0"), nullptr);
+  EXPECT_EQ(bot.seenList.Find("Carol"), nullptr);
+  EXPECT_EQ(bot.WhisperLevel("Carol"), 0);
+  Event("1004 WHISPER Carol 0000 \"validate Secret\"");
+  EXPECT_EQ(bot.WhisperLevel("Carol"), 100);
 }
 
 }  // namespace

@@ -73,11 +73,12 @@ TEST(UserListLimitTest, DropsTheUsersSeenLongestAgo) {
        {"+a", "+b", "+c", "-a", "+a", "+d"},
        {"d", "a", "c"},
        {"c", "a", "d"}},
-      {"a validated user stays",
+      // A name that knows the access password must not grow the list.
+      {"a validated user goes like anybody else",
        2,
        {"+a", "va", "+b", "+c", "+d"},
-       {"d", "a"},
-       {"a", "d"}},
+       {"d", "c"},
+       {"c", "d"}},
       {"so does one that the caller keeps, until he may go",
        2,
        {"+a", "ka", "+b", "+c", "ua", "tc", "+d"},
@@ -92,13 +93,13 @@ TEST(UserListLimitTest, DropsTheUsersSeenLongestAgo) {
       // which callers mark right after adding it.
       {"everybody must stay: the newest stays too",
        2,
-       {"+a", "va", "+b", "vb", "+c"},
+       {"+a", "ka", "+b", "kb", "+c"},
        {"c", "b", "a"},
        {"c", "a", "b"}},
       // Passing over a user who must stay counts as seeing him.
       {"everybody must stay: the next newest replaces the last",
        2,
-       {"+a", "va", "+b", "vb", "+c", "+d"},
+       {"+a", "ka", "+b", "kb", "+c", "+d"},
        {"d", "b", "a"},
        {"d", "a", "b"}},
       {"the list comes back to its limit once users may go",
@@ -152,7 +153,9 @@ TEST(UserListLimitTest, AMillionNewNamesKeepTheListAtItsLimit) {
   constexpr int kNames = 1000000;
   FakePlatform clock;
   UserList list(clock);
-  list.SetLimit(kLimit);
+  // The one the caller keeps stays; everybody else may go.
+  list.SetLimit(kLimit,
+                [](const UserEntry& entry) { return entry.name == "Owner"; });
   list.Add("Owner", 0, 50);
   list.SetValidated("Owner");
   int over = 0;
