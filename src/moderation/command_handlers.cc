@@ -203,11 +203,13 @@ bool CoversUserAtOrAbove(ChatBot& bot, const std::string& pattern,
   return false;
 }
 
-// Whether the speaker may add the new entry `name` at `level`.
+// Whether the speaker may add the new entry `name` at `level`. Below his
+// own level only: a master who could add names at 100 would make masters,
+// and nobody may lift a name from below his level to it.
 bool MayAdd(ChatBot& bot, const std::string& speaker, const std::string& name,
             int32_t level) {
   const int32_t mine = bot.accessList.LevelOf(speaker);
-  return level <= mine && !CoversUserAtOrAbove(bot, name, mine);
+  return level < mine && !CoversUserAtOrAbove(bot, name, mine);
 }
 
 // A name already listed keeps its level: say so, rather than claim a
@@ -252,7 +254,31 @@ int ListShitlisted(ChatBot& bot, const std::string& speaker, const char*) {
   return 1;
 }
 
-// userdel and shitdel: nobody deletes an entry at or above his own level.
+// The level of a name that no entry matches.
+constexpr int32_t kUnlistedLevel = 50;
+
+// Whether deleting `removed` could lift a name to `mine` or above. The
+// names it decided fall back to the first older entry that matches them, or
+// to the unlisted level: refused when some older entry at or above `mine`
+// may share a name with it (a refusal too many is safe, a lift is not).
+// Otherwise a level-75 shitdel of "StaffIntern 20" in front of "Staff* 100"
+// would make a master.
+bool DeletionLifts(ChatBot& bot, const UserEntry& removed, int32_t mine) {
+  if (kUnlistedLevel >= mine) return true;
+  bool older = false;
+  for (const UserEntry& entry : bot.accessList.Entries()) {
+    if (&entry == &removed) {
+      older = true;
+    } else if (older && entry.level >= mine &&
+               MayShareName(removed.name, entry.name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// userdel and shitdel: nobody deletes an entry at or above his own level,
+// nor one whose names would then stand at or above it.
 int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   const int32_t mine = bot.accessList.LevelOf(speaker);
@@ -261,7 +287,8 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
   // The entry's own level as well: a pattern need not match its own text
   // ("x\*" names "x*"), and read as a name it would count as level 0.
   const UserEntry* entry = bot.accessList.Find(target);
-  if (entry != nullptr && entry->level >= mine) {
+  if (entry != nullptr &&
+      (entry->level >= mine || DeletionLifts(bot, *entry, mine))) {
     return InsufficientPrivilege(bot, speaker);
   }
   if (bot.RemoveAccess(target)) {

@@ -442,7 +442,9 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
       {100, "useradd Own* 0", {{"Owner", 1000}}, kRefused, false},
       {100, "useradd A* 20", {}, kRefused, false},
       {100, "useradd Dan 101", {}, kRefused, false},
-      {100, "useradd Dan 100", {}, "/w Ann Added Dan, Level 100\r\n", true},
+      // Nobody makes his equals: a name below him stays below him.
+      {100, "useradd Dan 100", {}, kRefused, false},
+      {100, "useradd Dan 99", {}, "/w Ann Added Dan, Level 99\r\n", true},
       {100,
        "useradd Carl* 40",
        {{"Owner", 1000}},
@@ -502,9 +504,15 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
       // Listed through a pattern only: the level counts, removal does not.
       {100, "userdel Bob", {{"B*", 10}}, "/w Ann cannot delete Bob\r\n", false},
       {100, "userdel B*", {{"B*", 10}}, "/w Ann Deleted B*\r\n", true},
+      // Bob would fall back to B* and stand at Ann's level.
       {100,
        "userdel Bob",
        {{"B*", 100}, {"Bob", 10}},
+       "/w Ann Insufficient privilege.\r\n",
+       false},
+      {100,
+       "userdel Bob",
+       {{"B*", 99}, {"Bob", 10}},
        "/w Ann Deleted Bob\r\n",
        true},
       // shitdel at 75 deletes anything below 75, not only the shitlist.
