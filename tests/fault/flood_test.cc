@@ -212,13 +212,13 @@ std::string Whisper(const std::string& name, const std::string& text) {
   return "1004 WHISPER " + name + " 0000 \"" + text + "\"\r\n";
 }
 
-// 4097 names (one more than the guard once kept) take turns at guessing
-// for ten seconds. Between them they get a handful of wrong passwords
-// examined: none of them is ever locked out, and the right passwords mixed
-// in from names nobody vouches for ("Boss*" matches them at level 100) are
-// refused unread. A locked-out name stays refused; a master who validated
-// before the flood and one listed by name validate during it, and one who
-// never validated does once it has been quiet for a minute. The log
+// 4097 names (one more than the guard once kept) take turns at guessing,
+// three guesses at a time, for ten seconds. Between them they get a handful of
+// wrong passwords examined: none of them is ever locked out, and the right
+// passwords mixed in from names nobody vouches for ("Boss*" matches them at
+// level 100) are refused unread. A locked-out name stays refused; a master who
+// validated before the flood and one listed by name validate during it, and one
+// who never validated does once it has been quiet for a minute. The log
 // accounts for every request: each refused one is a line or counted.
 TEST_F(FloodTest, NamesTakingTurnsGetAHandfulOfGuessesExamined) {
   Start("127.0.0.118", "", "", "Owner 100\nBoss* 100\n");
@@ -235,15 +235,19 @@ TEST_F(FloodTest, NamesTakingTurnsGetAHandfulOfGuessesExamined) {
   }
   ASSERT_TRUE(bot.WaitForLog(
       "Ignoring validation requests by Mallory for 10 minutes", kPromptly));
-  // The right passwords come well after the first few guesses of each
-  // turn, so that none of them is among the first examined.
+  // Three guesses a name in each round, which lock out every name whose
+  // guesses are examined. The right passwords come well after the first
+  // few guesses of each round, so that none of them is among the first
+  // examined.
   std::string turn;
   long turnRequests = 0;
   long turnAccepted = 0;
   for (int n = 0; n < 4097; ++n) {
-    turn +=
-        Whisper("G" + std::to_string(n), "validate guess" + std::to_string(n));
-    ++turnRequests;
+    for (int i = 0; i < 3; ++i) {
+      turn += Whisper("G" + std::to_string(n),
+                      "validate guess" + std::to_string(i));
+      ++turnRequests;
+    }
     if (n % 512 == 100) {
       turn += Whisper("BossBen" + std::to_string(n), "validate letmein") +
               Whisper("Mallory", "validate letmein") +
@@ -260,7 +264,9 @@ TEST_F(FloodTest, NamesTakingTurnsGetAHandfulOfGuessesExamined) {
   });
   Settle("the turns are over");
   const auto quietSince = std::chrono::steady_clock::now();
-  // Within the minute, and once every examined guess is a minute old.
+  // Mallory's lock-out outlasts the flood: refused at once, and still a
+  // minute on, when every examined guess is a minute old and a master who
+  // never validated is examined again.
   ASSERT_TRUE(connection->Send(Whisper("Mallory", "validate letmein")));
   ++requests;
   std::this_thread::sleep_until(quietSince + seconds(61));
@@ -276,7 +282,7 @@ TEST_F(FloodTest, NamesTakingTurnsGetAHandfulOfGuessesExamined) {
   const std::string log = bot.Log();
   const std::string& sent = connection->received();
   EXPECT_EQ(
-      CountOccurrences(log, "Validation request by ") +
+      static_cast<long>(CountOccurrences(log, "Validation request by ")) +
           SumOfCounts(log, " further rejected validation requests not logged"),
       requests - accepted)
       << Printable(log);
