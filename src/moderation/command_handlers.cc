@@ -30,16 +30,30 @@ std::string OneLine(const char* arguments) {
   return text;
 }
 
+// Anyone can make new names, so those share a few guesses a minute. An
+// account that the access list names exactly (no wildcard) at operator
+// level, and that no newer pattern demotes, is its owner's alone: it keeps
+// just its own lock-out, so that a guessing flood cannot shut the
+// operators out.
+bool IsListedOperator(ChatBot& bot, const std::string& speaker) {
+  constexpr int32_t kOperatorLevel = 75;
+  const UserEntry* entry = bot.accessList.Find(speaker);
+  return entry != nullptr && UserList::IsPlainPattern(entry->name) &&
+         entry->level >= kOperatorLevel &&
+         bot.accessList.LevelOf(speaker) >= kOperatorLevel;
+}
+
 int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   // A name that keeps guessing is refused unread for a while, and the guard
   // decides which refusals the log shows, so guessing floods neither the
   // password nor the log.
   const int64_t now = bot.platform.MonotonicSeconds();
+  const bool vouched = IsListedOperator(bot, speaker);
   std::vector<std::string> notes;
   bool accepted = false;
-  if (bot.validationGuard.MayExamine(speaker, now, &notes)) {
+  if (bot.validationGuard.MayExamine(speaker, vouched, now, &notes)) {
     accepted = bot.ValidateUser(speaker, WordOf(arguments)) != 0;
-    bot.validationGuard.Record(speaker, accepted, now, &notes);
+    bot.validationGuard.Record(speaker, vouched, accepted, now, &notes);
   }
   for (const std::string& note : notes) bot.Log("%s", note.c_str());
   if (accepted) bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());

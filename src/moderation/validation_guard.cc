@@ -26,8 +26,9 @@ bool Within(int64_t then, int64_t now, int64_t seconds) {
 
 }  // namespace
 
-ValidationGuard::ValidationGuard(size_t mostNames)
+ValidationGuard::ValidationGuard(size_t mostNames, size_t mostValidated)
     : mostNames_(std::max<size_t>(mostNames, 1)),
+      mostValidated_(std::max<size_t>(mostValidated, 1)),
       refusals_{kNever},
       lockOutLines_{kNever} {}
 
@@ -37,41 +38,58 @@ std::string ValidationGuard::KeyOf(std::string_view name) {
   return key;
 }
 
-bool ValidationGuard::MayExamine(std::string_view name, int64_t now,
-                                 std::vector<std::string>* log) {
+bool ValidationGuard::MayExamine(std::string_view name, bool vouched,
+                                 int64_t now, std::vector<std::string>* log) {
   Flush(now, log);
   ReleaseEnded(now);
-  const auto found = records_.find(KeyOf(name));
-  if (found == records_.end() || !found->second.locked) return true;
+  const std::string key = KeyOf(name);
+  const auto found = records_.find(key);
+  const bool known = found != records_.end();
+  bool refused = known && found->second.locked;
+  // Names cost a guesser nothing: those not vouched for share a few wrong
+  // passwords a minute, and a new one gets no record (so no examination)
+  // while every record is locked out.
+  if (!refused && !IsVouched(key, vouched)) {
+    refused = SharedFailuresSpent(now) || (!known && !HasRoom());
+  }
+  if (!refused) return true;
   Refused(name, now, log);
   return false;
 }
 
-void ValidationGuard::Record(std::string_view name, bool accepted, int64_t now,
-                             std::vector<std::string>* log) {
+void ValidationGuard::Record(std::string_view name, bool vouched, bool accepted,
+                             int64_t now, std::vector<std::string>* log) {
   Flush(now, log);
   ReleaseEnded(now);
   const std::string key = KeyOf(name);
   if (accepted) {
     const auto found = records_.find(key);
-    if (found != records_.end() && !found->second.locked) {
+    if (found != records_.end()) {
+      if (found->second.locked) return;  // examined against the rules
       Forget(found->second);
     }
+    NoteValidated(key);
     return;
   }
   Refused(name, now, log);
-  NameRecord& record = RecordFor(key);
-  if (record.locked) return;  // examined against the rules: count nothing
-  if (!Within(record.lastFailure, now, kForgetAfter)) record.lockOuts = 0;
-  record.lastFailure = now;
+  const bool shared = !IsVouched(key, vouched);
+  if (shared) {
+    sharedFailures_.push_back(now);
+    if (sharedFailures_.size() > kSharedFailures) sharedFailures_.pop_front();
+  }
+  NameRecord* const record = RecordFor(key, !shared);
+  // No room, or examined against the rules: count nothing.
+  if (record == nullptr || record->locked) return;
+  if (!Within(record->lastFailure, now, kForgetAfter)) record->lockOuts = 0;
+  record->lastFailure = now;
   static_assert(kFailuresToLockOut == 3, "two earlier failures are kept");
-  if (Within(record.recentFailures[1], now, kFailureWindow)) {
-    LockOut(record, name, now, log);
+  if (Within(record->recentFailures[1], now, kFailureWindow)) {
+    LockOut(*record, name, now, log);
     return;
   }
-  record.recentFailures[1] = record.recentFailures[0];
-  record.recentFailures[0] = now;
-  idle_.splice(idle_.begin(), idle_, record.idlePlace);
+  record->recentFailures[1] = record->recentFailures[0];
+  record->recentFailures[0] = now;
+  idle_.splice(idle_.begin(), idle_, record->idlePlace);
 }
 
 void ValidationGuard::Flush(int64_t now, std::vector<std::string>* log) {
@@ -96,15 +114,43 @@ void ValidationGuard::ReleaseEnded(int64_t now) {
   }
 }
 
-ValidationGuard::NameRecord& ValidationGuard::RecordFor(
-    const std::string& key) {
-  const auto found = records_.find(key);
-  if (found != records_.end()) return found->second;
-  if (records_.size() >= mostNames_) {
-    // The name active longest ago that is not locked out is the cheapest to
-    // forget; when all are locked out, the one closest to its end.
-    Forget(idle_.empty() ? *locked_.begin()->second : *idle_.back());
+bool ValidationGuard::SharedFailuresSpent(int64_t now) {
+  while (!sharedFailures_.empty() &&
+         !Within(sharedFailures_.front(), now, kFailureWindow)) {
+    sharedFailures_.pop_front();
   }
+  return sharedFailures_.size() >= kSharedFailures;
+}
+
+void ValidationGuard::NoteValidated(const std::string& key) {
+  const auto found = validated_.find(key);
+  if (found != validated_.end()) {
+    validatedOrder_.splice(validatedOrder_.begin(), validatedOrder_,
+                           found->second);
+    return;
+  }
+  if (validated_.size() >= mostValidated_) {
+    const std::string* oldest = validatedOrder_.back();
+    validatedOrder_.pop_back();
+    validated_.erase(*oldest);
+  }
+  const auto place = validated_.try_emplace(key).first;
+  validatedOrder_.push_front(&place->first);
+  place->second = validatedOrder_.begin();
+}
+
+ValidationGuard::NameRecord* ValidationGuard::RecordFor(const std::string& key,
+                                                        bool vouched) {
+  const auto found = records_.find(key);
+  if (found != records_.end()) return &found->second;
+  // The names active longest ago that are not locked out are the cheapest
+  // to forget, as many as the bound asks (more than one after records of
+  // names vouched for went past it). A locked-out name is never forgotten:
+  // that would end its lock-out early.
+  while (records_.size() >= mostNames_ && !idle_.empty()) {
+    Forget(*idle_.back());
+  }
+  if (records_.size() >= mostNames_ && !vouched) return nullptr;
   const auto [place, added] = records_.try_emplace(key);
   NameRecord& record = place->second;
   record.key = &place->first;
@@ -113,7 +159,7 @@ ValidationGuard::NameRecord& ValidationGuard::RecordFor(
   record.lastFailure = kNever;
   idle_.push_front(&record);
   record.idlePlace = idle_.begin();
-  return record;
+  return &record;
 }
 
 void ValidationGuard::Forget(NameRecord& record) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <list>
 #include <map>
@@ -20,6 +21,16 @@ namespace vex {
 // a day; a name that fails nothing for a day after its last lock-out, or
 // validates outside a lock-out, starts afresh.
 //
+// Names cost a guesser nothing, so names taking turns must gain nothing
+// either: across all names not vouched for, at most 5 wrong passwords are
+// examined in any 60 seconds. While that many lie within the last 60
+// seconds, a request from such a name is refused unread, a right password
+// too; a right password costs nothing, and once the minute holds fewer
+// failures anyone is examined again. Vouched for, and examined despite the
+// bound (their own lock-outs still hold), are the names the caller vouches
+// for (accounts only their owners can speak from) and the names that
+// validated earlier, of which the guard remembers the latest 4096.
+//
 // It also decides what the log shows, so that a flood of guesses cannot
 // flood the log: across all names at most 3 refused requests and 3
 // lock-outs a minute are logged, each as one line, and the number of the
@@ -27,22 +38,32 @@ namespace vex {
 // lines it is given with Log("%s", line), in order.
 //
 // The guard never sees a password, and it remembers a bounded number of
-// names: past the bound it forgets the name active longest ago that is not
-// locked out (or, when all are, the one whose lock-out ends first).
+// names: to make room it forgets the name active longest ago that is not
+// locked out, never one that is. When every name it remembers is locked
+// out, a name it has no record of is refused unread, unless vouched for:
+// those are few (the latest validated, and the accounts the caller
+// chooses), and their records are kept past the bound until room is made.
 //
 // Times are the platform's monotonic seconds and must not go back.
 class ValidationGuard {
  public:
   static constexpr size_t kMostNames = 4096;
+  static constexpr size_t kMostValidated = 4096;
+  // Wrong passwords examined in any 60 seconds across the names not
+  // vouched for.
+  static constexpr size_t kSharedFailures = 5;
 
-  explicit ValidationGuard(size_t mostNames = kMostNames);
+  explicit ValidationGuard(size_t mostNames = kMostNames,
+                           size_t mostValidated = kMostValidated);
 
-  // Called first for each request: false when `name` is locked out, and the
-  // request must be refused without looking at the password.
-  bool MayExamine(std::string_view name, int64_t now,
+  // Called first for each request: false when the request must be refused
+  // without looking at the password. `vouched`: the caller knows `name`
+  // for an account that only its owner can speak from.
+  bool MayExamine(std::string_view name, bool vouched, int64_t now,
                   std::vector<std::string>* log);
-  // The outcome of a request that was examined.
-  void Record(std::string_view name, bool accepted, int64_t now,
+  // The outcome of a request that was examined, `vouched` as given to
+  // MayExamine.
+  void Record(std::string_view name, bool vouched, bool accepted, int64_t now,
               std::vector<std::string>* log);
   // The count of lines left out in a minute that is over, without waiting
   // for the next request (for an idle tick of the caller).
@@ -59,6 +80,8 @@ class ValidationGuard {
 
   // Names with a record (failures or a lock-out).
   size_t NameCount() const { return records_.size(); }
+  // Names remembered as validated.
+  size_t ValidatedCount() const { return validated_.size(); }
 
  private:
   static constexpr int64_t kNever = std::numeric_limits<int64_t>::min();
@@ -89,9 +112,21 @@ class ValidationGuard {
   }
 
   static std::string KeyOf(std::string_view name);
+  bool IsVouched(const std::string& key, bool vouched) const {
+    return vouched || validated_.contains(key);
+  }
+  // Whether the names not vouched for have used up the minute's failures.
+  bool SharedFailuresSpent(int64_t now);
+  // Whether a record can be made for a name not vouched for.
+  bool HasRoom() const {
+    return records_.size() < mostNames_ || !idle_.empty();
+  }
+  void NoteValidated(const std::string& key);
   // Ends the lock-outs that are over by `now`.
   void ReleaseEnded(int64_t now);
-  NameRecord& RecordFor(const std::string& key);
+  // The record of `key`, made when there is none; null when there is no
+  // room for it and the name is not vouched for.
+  NameRecord* RecordFor(const std::string& key, bool vouched);
   void Forget(NameRecord& record);
   void Refused(std::string_view name, int64_t now,
                std::vector<std::string>* log);
@@ -104,11 +139,20 @@ class ValidationGuard {
   static int EndMinute(LogAllowance& allowance, int64_t now);
 
   size_t mostNames_;
+  size_t mostValidated_;
   std::unordered_map<std::string, NameRecord> records_;
   // Records not locked out, the one active latest first.
   std::list<NameRecord*> idle_;
   // Records locked out, by the end of the lock-out.
   std::multimap<int64_t, NameRecord*> locked_;
+  // When the latest wrong passwords of names not vouched for were examined,
+  // oldest first; those older than a minute are dropped as they are seen.
+  std::deque<int64_t> sharedFailures_;
+  // Names that validated, and their places in `validatedOrder_`, which
+  // holds the one validated latest first.
+  std::unordered_map<std::string, std::list<const std::string*>::iterator>
+      validated_;
+  std::list<const std::string*> validatedOrder_;
   LogAllowance refusals_;
   LogAllowance lockOutLines_;
 };

@@ -52,11 +52,13 @@
 //   127.0.0.115 FaultTable/FaultTableTest.*/command_flood
 //   127.0.0.116 FaultTable/FaultTableTest.*/new_names_flood
 //   127.0.0.117 FaultTable/FaultTableTest.*/guessing_flood
+//   127.0.0.118 FloodTest.NamesTakingTurnsGetAHandfulOfGuessesExamined
 //   127.0.0.126 FloodTest.AShitlistedNameJoiningAndLeavingCostsTheLogAFewLines
 //   127.0.0.127 FloodTest.AMillionNamesThatValidateLeaveTheMemoryFlat
 //   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
 //   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
-//   127.0.0.150 and 127.0.0.151: PackageInstallTest (packaging/check_install.sh)
+//   127.0.0.150 and 127.0.0.151: PackageInstallTest
+//   (packaging/check_install.sh)
 
 #include <sys/types.h>
 

@@ -1,18 +1,22 @@
 // Floods a hostile user can make, against the real binary over loopback:
 // joins and leaves of an empty channel, a master's burst of one command,
-// whispers from ever-new names and a storm of password guesses. The bot's
-// memory must stay under a bound and come back down afterwards, its log
-// must stay a handful of lines per flood, and a guesser stays locked out.
+// whispers from ever-new names, a storm of password guesses, and guesses
+// from thousands of names taking turns. The bot's memory must stay under a
+// bound and come back down afterwards, its log must stay a handful of lines
+// per flood, a guesser stays locked out, and names taking turns get a
+// handful of guesses examined between them.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "e2e/e2e_support.h"
@@ -51,13 +55,13 @@ class FloodTest : public ::testing::Test {
   // (flags 0: the bot holds no operator rights).
   void Start(const char* address, const std::string& others,
              const std::string& extraConfig = "",
-             const std::string& userList = "Owner 100\n") {
+             const std::string& users = "Owner 100\n") {
     KeepAsanQuarantineSmall();
     server_ = std::make_unique<FaultServer>(address);
     ASSERT_TRUE(server_->listening()) << server_->error();
     bot.WriteFile("Vex.cfg", BasicConfig(address, "accesspassword = letmein\n" +
                                                       extraConfig));
-    bot.WriteFile("users.lst", userList);
+    bot.WriteFile("users.lst", users);
     ASSERT_TRUE(bot.Start()) << bot.error();
     connection = server_->Accept(kPromptly);
     ASSERT_TRUE(connection) << Printable(bot.Log());
@@ -233,6 +237,115 @@ TEST_F(FloodTest, AMillionNamesThatValidateLeaveTheMemoryFlat) {
   // The log holds a few of the commands and counts of the rest.
   EXPECT_LE(CountOccurrences(bot.Log(), "\r\n"), 400u);
   ASSERT_FALSE(bot.WaitForExit(milliseconds(0)).has_value());
+}
+
+// The sum of the numbers that begin the lines ending in `text`.
+long SumOfCounts(const std::string& log, std::string_view text) {
+  long sum = 0;
+  for (size_t at = log.find(text); at != std::string::npos;
+       at = log.find(text, at + 1)) {
+    size_t digits = at;
+    while (digits > 0 &&
+           std::isdigit(static_cast<unsigned char>(log[digits - 1]))) {
+      --digits;
+    }
+    sum += std::stol(log.substr(digits, at - digits));
+  }
+  return sum;
+}
+
+std::string Whisper(const std::string& name, const std::string& text) {
+  return "1004 WHISPER " + name + " 0000 \"" + text + "\"\r\n";
+}
+
+// 4097 names (one more than the guard once kept) take turns at guessing,
+// three guesses at a time, for ten seconds. Between them they get a handful of
+// wrong passwords examined: none of them is ever locked out, and the right
+// passwords mixed in from names nobody vouches for ("Boss*" matches them at
+// level 100) are refused unread. A locked-out name stays refused; a master who
+// validated before the flood and one listed by name validate during it, and one
+// who never validated does once it has been quiet for a minute. The log
+// accounts for every request: each refused one is a line or counted.
+TEST_F(FloodTest, NamesTakingTurnsGetAHandfulOfGuessesExamined) {
+  Start("127.0.0.118", "", "", "Owner 100\nBoss* 100\n");
+  long requests = 0;
+  long accepted = 0;
+  ASSERT_TRUE(connection->Send(Whisper("BossAnn", "validate letmein")));
+  ++requests;
+  ++accepted;
+  ASSERT_TRUE(
+      connection->ReadUntil("/w BossAnn Authentication Accepted.", kPromptly));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(connection->Send(Whisper("Mallory", "validate guess")));
+    ++requests;
+  }
+  ASSERT_TRUE(bot.WaitForLog(
+      "Ignoring validation requests by Mallory for 10 minutes", kPromptly));
+  // Three guesses a name in each round, which lock out every name whose
+  // guesses are examined. The right passwords come well after the first
+  // few guesses of each round, so that none of them is among the first
+  // examined.
+  std::string turn;
+  long turnRequests = 0;
+  long turnAccepted = 0;
+  for (int n = 0; n < 4097; ++n) {
+    for (int i = 0; i < 3; ++i) {
+      turn += Whisper("G" + std::to_string(n),
+                      "validate guess" + std::to_string(i));
+      ++turnRequests;
+    }
+    if (n % 512 == 100) {
+      turn += Whisper("BossBen" + std::to_string(n), "validate letmein") +
+              Whisper("Mallory", "validate letmein") +
+              Whisper("BossAnn", "validate letmein") +
+              Whisper("Owner", "validate letmein");
+      turnRequests += 4;
+      turnAccepted += 2;
+    }
+  }
+  Flood(seconds(10), [&] {
+    requests += turnRequests;
+    accepted += turnAccepted;
+    return turn;
+  });
+  Settle("the turns are over");
+  const auto quietSince = std::chrono::steady_clock::now();
+  // Mallory's lock-out outlasts the flood: refused at once, and still a
+  // minute on, when every examined guess is a minute old and a master who
+  // never validated is examined again.
+  ASSERT_TRUE(connection->Send(Whisper("Mallory", "validate letmein")));
+  ++requests;
+  std::this_thread::sleep_until(quietSince + seconds(61));
+  ASSERT_TRUE(connection->Send(Whisper("Mallory", "validate letmein") +
+                               Whisper("BossCarl", "validate letmein")));
+  requests += 2;
+  ++accepted;
+  ASSERT_TRUE(
+      connection->ReadUntil("/w BossCarl Authentication Accepted.", kPromptly))
+      << Printable(bot.Log());
+  ASSERT_TRUE(bot.WaitForLog("further rejected validation requests not logged",
+                             kPromptly));
+  const std::string log = bot.Log();
+  const std::string& sent = connection->received();
+  EXPECT_EQ(
+      static_cast<long>(CountOccurrences(log, "Validation request by ")) +
+          SumOfCounts(log, " further rejected validation requests not logged"),
+      requests - accepted)
+      << Printable(log);
+  // Three wrong passwords examined lock a name out: only Mallory's were.
+  EXPECT_EQ(static_cast<long>(
+                CountOccurrences(log, "Ignoring validation requests by ")) +
+                SumOfCounts(log, " further validation lock-outs not logged"),
+            1)
+      << Printable(log);
+  EXPECT_EQ(CountOccurrences(sent, "/w Mallory "), 0u);
+  EXPECT_EQ(CountOccurrences(sent, "/w BossBen"), 0u);
+  EXPECT_EQ(CountOccurrences(sent, "/w G"), 0u);
+  EXPECT_GE(CountOccurrences(sent, "/w BossAnn Authentication Accepted."), 2u);
+  EXPECT_GE(CountOccurrences(sent, "/w Owner Authentication Accepted."), 1u);
+  EXPECT_LE(CountOccurrences(log, "\r\n"), 30u) << Printable(log);
+  std::printf("[flood] %ld validate requests, %ld accepted\n", requests,
+              accepted);
 }
 
 }  // namespace

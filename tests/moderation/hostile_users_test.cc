@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +199,72 @@ TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
   Event("1004 WHISPER Carol 0000 \"validate Secret\"");
   EXPECT_EQ(bot.WhisperLevel("Carol"), 100);
 }
+
+// Guesses from names taking turns use up the few wrong passwords the names
+// not vouched for share. An account the access list names exactly at
+// operator level is vouched for and validates meanwhile; a name matched
+// only by a pattern could be anybody's, and waits for a quiet minute.
+struct ListedOperatorCase {
+  const char* what;
+  std::vector<std::pair<const char*, int>> access;  // oldest first
+  const char* speaker;
+  bool vouched;
+};
+
+void PrintTo(const ListedOperatorCase& c, std::ostream* out) { *out << c.what; }
+
+class ListedOperatorTest
+    : public HostileUserTest,
+      public ::testing::WithParamInterface<ListedOperatorCase> {};
+
+TEST_P(ListedOperatorTest, ValidatesDuringAGuessingFlood) {
+  const ListedOperatorCase& c = GetParam();
+  for (const auto& [pattern, level] : c.access) {
+    bot.AddAccess(pattern, 0, level);
+  }
+  for (int i = 0; i < 20; ++i) {
+    Event(Format("1004 WHISPER Guesser%d 0000 \"validate guess\"", i));
+  }
+  NewOutput();
+  const std::string accepted =
+      Format("/w %s Authentication Accepted.\r\n", c.speaker);
+  Event(Format("1004 WHISPER %s 0000 \"validate Secret\"", c.speaker));
+  EXPECT_EQ(NewOutput(), c.vouched ? accepted : "");
+  platform.Advance(60);
+  Event(Format("1004 WHISPER %s 0000 \"validate Secret\"", c.speaker));
+  EXPECT_EQ(NewOutput(), accepted);
+}
+
+const ListedOperatorCase kListedOperatorCases[] = {
+    {"a master", {{"Owner", 100}}, "Owner", true},
+    {"an operator, listed in other letter case",
+     {{"owner", 75}},
+     "OWNER",
+     true},
+    {"below operator level", {{"Owner", 74}}, "Owner", false},
+    {"matched by a pattern only", {{"Own*", 100}}, "Owner", false},
+    {"named by a pattern that matches itself", {{"Own*", 100}}, "Own*", false},
+    {"demoted by a newer pattern",
+     {{"Owner", 100}, {"Own*", 50}},
+     "Owner",
+     false},
+    {"named after a pattern", {{"Own*", 50}, {"Owner", 100}}, "Owner", true},
+    {"listed low, raised by a newer pattern",
+     {{"Owner", 50}, {"Own*", 100}},
+     "Owner",
+     false},
+    {"not listed", {}, "Owner", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Access, ListedOperatorTest, ::testing::ValuesIn(kListedOperatorCases),
+    [](const ::testing::TestParamInfo<ListedOperatorCase>& info) {
+      std::string name = info.param.what;
+      std::erase_if(name, [](char c) {
+        return !std::isalnum(static_cast<unsigned char>(c));
+      });
+      return name;
+    });
 
 }  // namespace
 }  // namespace vex

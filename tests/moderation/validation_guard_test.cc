@@ -6,46 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "support/validation_requests.h"
+
 namespace vex {
 namespace {
 
-constexpr int64_t kStart = 100000;
+using ::vex::testing::kAccepted;
+using ::vex::testing::kIgnored;
+using ::vex::testing::kRejected;
+using ::vex::testing::LockedOut;
+using ::vex::testing::PlayCases;
+using ::vex::testing::Rejected;
+using ::vex::testing::Try;
 
-enum Outcome { kIgnored, kRejected, kAccepted };
-
-// One validate request the way the command runs it: the guard first, the
-// password only when the guard allows.
-Outcome Try(ValidationGuard& guard, const std::string& name, bool right,
-            int64_t now, std::vector<std::string>* log) {
-  if (!guard.MayExamine(name, now, log)) return kIgnored;
-  guard.Record(name, right, now, log);
-  return right ? kAccepted : kRejected;
-}
-
-struct Request {
-  int64_t at;  // seconds after the start
-  const char* name;
-  bool right;
-  Outcome expected;
-};
-
-struct GuardCase {
-  const char* what;
-  std::vector<Request> requests;
-  std::vector<std::string> log;
-};
-
-std::string Rejected(const std::string& name) {
-  return "Validation request by " + name + " rejected";
-}
-
-std::string LockedOut(const std::string& name, int minutes) {
-  return "Ignoring validation requests by " + name + " for " +
-         std::to_string(minutes) + " minutes after 3 wrong passwords";
-}
+constexpr int64_t kStart = ::vex::testing::kGuardStart;
 
 TEST(ValidationGuardTest, LocksOutNamesThatKeepGuessing) {
-  const GuardCase kCases[] = {
+  PlayCases({
       {"the third wrong guess within a minute locks the name out for 10 "
        "minutes, and a right password in that time is refused too",
        {{0, "bob", false, kRejected},
@@ -113,17 +90,7 @@ TEST(ValidationGuardTest, LocksOutNamesThatKeepGuessing) {
        {Rejected("bob"), Rejected("bob"), Rejected("bob"), LockedOut("bob", 10),
         Rejected("bob"), Rejected("bob"), Rejected("bob"),
         LockedOut("bob", 10)}},
-  };
-  for (const GuardCase& c : kCases) {
-    SCOPED_TRACE(c.what);
-    ValidationGuard guard;
-    std::vector<std::string> log;
-    for (const Request& r : c.requests) {
-      EXPECT_EQ(Try(guard, r.name, r.right, kStart + r.at, &log), r.expected)
-          << r.name << " at " << r.at;
-    }
-    EXPECT_EQ(log, c.log);
-  }
+  });
 }
 
 TEST(ValidationGuardTest, LockOutsGrowToADayAtMost) {
@@ -158,8 +125,8 @@ TEST(ValidationGuardTest, LockOutsGrowToADayAtMost) {
 }
 
 // 100,000 guesses in 30 seconds, from one name or from many, leave a
-// handful of log lines: three refusals a minute, three lock-outs a minute,
-// and the count of the others once the minute is over.
+// handful of log lines: three refusals a minute, the lock-outs (three a
+// minute at most), and the count of the others once the minute is over.
 TEST(ValidationGuardTest, AFloodOfGuessesLeavesAHandfulOfLogLines) {
   constexpr int kGuesses = 100000;
   struct FloodCase {
@@ -177,13 +144,14 @@ TEST(ValidationGuardTest, AFloodOfGuessesLeavesAHandfulOfLogLines) {
        1,
        {Rejected("Guesser0"), Rejected("Guesser1"), Rejected("Guesser2"),
         "99997 further rejected validation requests not logged"}},
+      // Five wrong passwords are examined between all the names: the first
+      // name's three lock it out, and the second name's third guess is
+      // refused unread.
       {"three guesses for each name",
        3,
        {Rejected("Guesser0"), Rejected("Guesser0"), Rejected("Guesser0"),
-        LockedOut("Guesser0", 10), LockedOut("Guesser1", 10),
-        LockedOut("Guesser2", 10),
-        "99997 further rejected validation requests not logged",
-        "33330 further validation lock-outs not logged"}},
+        LockedOut("Guesser0", 10),
+        "99997 further rejected validation requests not logged"}},
   };
   for (const FloodCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -202,6 +170,8 @@ TEST(ValidationGuardTest, AFloodOfGuessesLeavesAHandfulOfLogLines) {
   }
 }
 
+// The names that fill the table here are vouched for, so that the bound on
+// the wrong passwords of the others does not come into it.
 TEST(ValidationGuardTest, ForgetsHarmlessNamesFirst) {
   ValidationGuard guard(3);
   std::vector<std::string> log;
@@ -210,35 +180,61 @@ TEST(ValidationGuardTest, ForgetsHarmlessNamesFirst) {
     Try(guard, "locked", false, ++now, &log);
   // Two wrong guesses each: "b" is the one active longest ago.
   for (const char* name : {"b", "c"}) {
-    Try(guard, name, false, ++now, &log);
-    Try(guard, name, false, ++now, &log);
+    Try(guard, name, false, ++now, &log, true);
+    Try(guard, name, false, ++now, &log, true);
   }
   EXPECT_EQ(guard.NameCount(), 3u);
-  Try(guard, "d", false, ++now, &log);
+  Try(guard, "d", false, ++now, &log, true);
   EXPECT_EQ(guard.NameCount(), 3u);
   // "locked" is remembered and still refused; "c" is remembered, so a third
   // wrong guess locks it out; "b" was forgotten and starts afresh.
   EXPECT_EQ(Try(guard, "locked", true, ++now, &log), kIgnored);
-  EXPECT_EQ(Try(guard, "c", false, ++now, &log), kRejected);
-  EXPECT_EQ(Try(guard, "c", true, ++now, &log), kIgnored);
-  EXPECT_EQ(Try(guard, "b", false, ++now, &log), kRejected);
-  EXPECT_EQ(Try(guard, "b", true, ++now, &log), kAccepted);
+  EXPECT_EQ(Try(guard, "c", false, ++now, &log, true), kRejected);
+  EXPECT_EQ(Try(guard, "c", true, ++now, &log, true), kIgnored);
+  EXPECT_EQ(Try(guard, "b", false, ++now, &log, true), kRejected);
+  EXPECT_EQ(Try(guard, "b", true, ++now, &log, true), kAccepted);
 }
 
-TEST(ValidationGuardTest, WhenAllAreLockedOutForgetsTheOneEndingFirst) {
-  ValidationGuard guard(2);
+// Forgetting a locked-out name would end its lock-out: when every name
+// kept is locked out, a new name is refused unread, unless vouched for.
+TEST(ValidationGuardTest, WhenAllAreLockedOutNewNamesAreRefusedUnread) {
+  ValidationGuard guard(3);
   std::vector<std::string> log;
-  int64_t now = kStart;
-  // "b" is locked out for 20 minutes (its second lock-out), "a" for 10.
-  for (int guess = 0; guess < 3; ++guess) Try(guard, "b", false, ++now, &log);
-  now += 600;
-  for (int guess = 0; guess < 3; ++guess) Try(guard, "b", false, ++now, &log);
-  for (int guess = 0; guess < 3; ++guess) Try(guard, "a", false, ++now, &log);
-  ASSERT_EQ(guard.NameCount(), 2u);
-  Try(guard, "c", false, ++now, &log);
-  EXPECT_EQ(guard.NameCount(), 2u);
-  EXPECT_EQ(Try(guard, "b", true, ++now, &log), kIgnored);
-  EXPECT_EQ(Try(guard, "a", true, ++now, &log), kAccepted);
+  auto lockOut = [&](const char* name, int64_t at) {
+    for (int64_t i = 0; i < 3; ++i) {
+      ASSERT_EQ(Try(guard, name, false, kStart + at + i, &log), kRejected);
+    }
+    ASSERT_EQ(Try(guard, name, true, kStart + at + 3, &log), kIgnored);
+  };
+  // A minute apart, so that the wrong passwords the names share allow
+  // them; locked out until 602, 662 and 722.
+  lockOut("a", 0);
+  lockOut("b", 60);
+  lockOut("c", 120);
+  ASSERT_EQ(guard.NameCount(), 3u);
+  EXPECT_EQ(Try(guard, "d", false, kStart + 190, &log), kIgnored);
+  EXPECT_EQ(Try(guard, "d", true, kStart + 191, &log), kIgnored);
+  EXPECT_EQ(Try(guard, "a", true, kStart + 192, &log), kIgnored);
+  EXPECT_EQ(guard.NameCount(), 3u);
+  // A name vouched for is examined and gets a record past the bound: its
+  // wrong passwords lock it out as any name's do.
+  EXPECT_EQ(Try(guard, "v", false, kStart + 193, &log, true), kRejected);
+  EXPECT_EQ(Try(guard, "v", false, kStart + 194, &log, true), kRejected);
+  EXPECT_EQ(Try(guard, "v", false, kStart + 195, &log, true), kRejected);
+  EXPECT_EQ(Try(guard, "v", true, kStart + 196, &log, true), kIgnored);
+  EXPECT_EQ(Try(guard, "w", true, kStart + 197, &log, true), kAccepted);
+  EXPECT_EQ(guard.NameCount(), 4u);
+  // Each locked name is refused to the end of its lock-out and no longer.
+  EXPECT_EQ(Try(guard, "a", true, kStart + 601, &log), kIgnored);
+  EXPECT_EQ(Try(guard, "a", true, kStart + 602, &log), kAccepted);
+  // "b", "c" and "v" are locked out still, and fill the table.
+  EXPECT_EQ(Try(guard, "d", false, kStart + 603, &log), kIgnored);
+  EXPECT_EQ(Try(guard, "b", true, kStart + 661, &log), kIgnored);
+  // Once "b" is free again it may be forgotten for a new name.
+  EXPECT_EQ(Try(guard, "d", false, kStart + 662, &log), kRejected);
+  EXPECT_EQ(guard.NameCount(), 3u);
+  EXPECT_EQ(Try(guard, "c", true, kStart + 721, &log), kIgnored);
+  EXPECT_EQ(Try(guard, "c", true, kStart + 722, &log), kAccepted);
 }
 
 }  // namespace
