@@ -226,6 +226,20 @@ Settings Model(std::string_view file, const std::string& path) {
   return settings;
 }
 
+// A note as the log shows it: control bytes but tab as \xhh.
+std::string Escaped(std::string_view note) {
+  std::string escaped;
+  for (char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      escaped += vex::Format("\\x%02x", byte);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 // The input and both logs, for a report of a difference.
 std::string Explain(std::string_view file, const Settings& loaded,
                     const Settings& expected) {
@@ -259,7 +273,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        start = end + 2) {
     loaded.log.push_back(logText.substr(start + 25, end - start - 25));
   }
-  VEX_FUZZ_CHECK(loaded.log == bot.configNotes, file);
+  std::vector<std::string> escaped;
+  for (const std::string& note : bot.configNotes) {
+    escaped.push_back(Escaped(note));
+  }
+  VEX_FUZZ_CHECK(loaded.log == escaped, file);
   const Settings expected = Model(file, path);
   VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
   return 0;

@@ -7,6 +7,7 @@
 
 #include "core/chat_bot.h"
 #include "core/format.h"
+#include "core/text.h"
 #include "moderation/command_table.h"
 #include "users/user_list.h"
 #include "users/user_list_file.h"
@@ -50,13 +51,11 @@ class Report {
 
   // A line that needs the owner's attention.
   void Problem(const std::string& line) {
-    std::fprintf(out_, "%s\n", line.c_str());
+    Print(line);
     ++problems_;
   }
   // A line that only informs.
-  void Info(const std::string& line) {
-    std::fprintf(out_, "%s\n", line.c_str());
-  }
+  void Info(const std::string& line) { Print(line); }
   int Finish() {
     if (problems_ == 0) {
       std::fputs("No problems found.\n", out_);
@@ -68,6 +67,12 @@ class Report {
   }
 
  private:
+  // Patterns come from the user list, which commands write with whatever
+  // bytes a user whispered: none of them may drive the owner's terminal.
+  void Print(const std::string& line) {
+    std::fprintf(out_, "%s\n", EscapeControlBytes(line).c_str());
+  }
+
   std::FILE* out_;
   int problems_ = 0;
 };

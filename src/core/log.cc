@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -46,10 +47,15 @@ int ChatClient::Log(const char* format, ...) {
   va_start(arguments, format);
   std::string message = FormatV(format, arguments);
   va_end(arguments);
-  if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
   std::string when = platform.CTimeText();
   StripLineBreaks(when);
   StripLineBreaks(message);
+  // Server lines, names and talk end up here: a control byte read back in
+  // a terminal could drive it.
+  if (message.size() > kMaxLogMessage ||
+      std::any_of(message.begin(), message.end(), IsControlByte)) {
+    message = EscapeControlBytes(message, kMaxLogMessage);
+  }
   std::fprintf(logFile.get(), "%s %s\r\n", when.c_str(), message.c_str());
   // Each line must be on disk as soon as we return: the process may be
   // killed at any moment.

@@ -193,6 +193,22 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
                                       "chat.example.net:6112"}));
 }
 
+TEST_F(ConfigCheckTest, NamesThatCouldDriveTheTerminalAreEscaped) {
+  WriteFile("Vex.cfg", kConfig);
+  // A command saves whatever bytes a user whispered.
+  WriteFile("VexU.lst",
+            "Owner 100\nEvil\x1b]0;owned\x07 75\nMallory \x1b[2Jx\n");
+  EXPECT_EQ(Check(), 1);
+  EXPECT_EQ(report,
+            "Skipped VexU.lst line 3: the level \"\\x1b[2Jx\" of "
+            "\"Mallory\" is not a whole number.\n"
+            "Levels from VexU.lst (where patterns overlap, the later line "
+            "wins):\n"
+            "  Owner 100: every command\n"
+            "  Evil\\x1b]0;owned\\x07 75: the operator commands\n"
+            "1 problem found.\n");
+}
+
 TEST_F(ConfigCheckTest, AMissingConfigurationIsReported) {
   EXPECT_EQ(Check(), 1);
   EXPECT_EQ(report,
