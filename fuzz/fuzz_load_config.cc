@@ -4,8 +4,9 @@
 // the first line passed over, comments by the very first character, the
 // split at the first '=', CR or LF, keys without regard to case, values cut
 // at their first blank except `home` and `quota`, everything cut to 127
-// characters, and one log line, with its line number, for every line that
-// is skipped or changed.
+// characters, and one note, with its line number, for every line that is
+// skipped or changed; the log holds the first hundred notes, control bytes
+// escaped, and a count of the rest.
 
 #include <algorithm>
 #include <cstddef>
@@ -226,7 +227,24 @@ Settings Model(std::string_view file, const std::string& path) {
   return settings;
 }
 
-// The input and both logs, for a report of a difference.
+// How many notes the log holds before it only counts them.
+constexpr size_t kLoggedNotes = 100;
+
+// A note as the log shows it: control bytes but tab as \xhh.
+std::string Escaped(std::string_view note) {
+  std::string escaped;
+  for (char c : note) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+      escaped += vex::Format("\\x%02x", byte);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The input and both sets of notes, for a report of a difference.
 std::string Explain(std::string_view file, const Settings& loaded,
                     const Settings& expected) {
   std::string text(file);
@@ -247,20 +265,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::CommandTable commands;
   vex::ChatBot bot(platform, commands);
   MemoryLog log(bot);
+  std::vector<std::string> told;
+  bot.onConfigNote = [&](const std::string& note) { told.push_back(note); };
   VEX_FUZZ_CHECK(bot.LoadConfig(path.c_str()) == 1, bot.setupError);
 
   Settings loaded{
       bot.userName,     bot.password,       bot.server, bot.homeChannel,
-      bot.userListPath, bot.accessPassword, {}};
+      bot.userListPath, bot.accessPassword, told};
+  const Settings expected = Model(file, path);
+  VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
+
+  // The log holds the first hundred notes, escaped, and a count of the
+  // rest.
+  std::vector<std::string> logged;
   const std::string logText = log.Text();
   CheckLogLines(logText);
   for (size_t start = 0, end;
        (end = logText.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
-    loaded.log.push_back(logText.substr(start + 25, end - start - 25));
+    logged.push_back(logText.substr(start + 25, end - start - 25));
   }
-  VEX_FUZZ_CHECK(loaded.log == bot.configNotes, file);
-  const Settings expected = Model(file, path);
-  VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
+  std::vector<std::string> expectedLog;
+  for (size_t i = 0; i < told.size() && i < kLoggedNotes; ++i) {
+    expectedLog.push_back(Escaped(told[i]));
+  }
+  if (told.size() == kLoggedNotes + 1) {
+    expectedLog.push_back("1 more note about " + path +
+                          " was not logged; vex --check lists them all.");
+  } else if (told.size() > kLoggedNotes) {
+    expectedLog.push_back(std::to_string(told.size() - kLoggedNotes) +
+                          " more notes about " + path +
+                          " were not logged; vex --check lists them all.");
+  }
+  VEX_FUZZ_CHECK(logged == expectedLog, file);
   return 0;
 }

@@ -88,6 +88,11 @@ void CheckLogLines(std::string_view log) {
     const std::string_view line = log.substr(start, end - start);
     VEX_FUZZ_CHECK(line.size() >= 25 && line[24] == ' ', line);
     VEX_FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos, line);
+    // Nothing that a terminal could take for a command.
+    for (char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      VEX_FUZZ_CHECK((byte >= 0x20 || c == '\t') && byte != 0x7F, line);
+    }
     start = end + 2;
   }
 }

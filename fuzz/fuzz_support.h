@@ -51,8 +51,8 @@ class MemoryLog {
   size_t size_ = 0;
 };
 
-// Every log line is a 24-character time, a blank, a message without CR or
-// LF, and CR LF.
+// Every log line is a 24-character time, a blank, a message without CR,
+// LF or any other control byte but tab, and CR LF.
 void CheckLogLines(std::string_view log);
 
 // Checks one line as the bot hands it to the socket or leaves it queued: at

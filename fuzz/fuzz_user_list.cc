@@ -151,8 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::UserList loaded(platform);
   std::string failure;
   std::vector<std::string> notes;
-  VEX_FUZZ_CHECK(vex::LoadUserList(loaded, path, &notes, &failure) == 1,
-                 failure);
+  VEX_FUZZ_CHECK(
+      vex::LoadUserList(
+          loaded, path, [&](const std::string& note) { notes.push_back(note); },
+          &failure) == 1,
+      failure);
   const Model expected = Expected(file, path);
   VEX_FUZZ_CHECK(EntriesOf(loaded) == expected.newestFirst, file);
   VEX_FUZZ_CHECK(notes == expected.notes, file);

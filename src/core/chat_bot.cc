@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/note_log.h"
 #include "moderation/command_handlers.h"
 #include "moderation/command_table.h"
 #include "users/user_list_file.h"
@@ -29,15 +30,21 @@ int ChatBot::Setup(const char* configPath) {
   // The password must never go where the server expects the account name.
   setupError = AccountProblem(configPath);
   if (!setupError.empty()) return 0;
-  std::vector<std::string> notes;
-  std::string failure;
-  if (!LoadUserList(accessList, userListPath, &notes, &failure)) {
-    setupError = userListPath.empty()
-                     ? Format("%s: no userlist file is configured", configPath)
-                     : failure;
+  if (userListPath.empty()) {
+    setupError = Format("%s: no userlist file is configured", configPath);
     return 0;
   }
-  for (const std::string& note : notes) Log("%s", note.c_str());
+  NoteLog notes(*this);
+  notes.Begin(userListPath);
+  std::string failure;
+  const int loaded = LoadUserList(
+      accessList, userListPath,
+      [&](const std::string& note) { notes.Add(note); }, &failure);
+  notes.End();
+  if (!loaded) {
+    setupError = failure;
+    return 0;
+  }
   return 1;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/chat_client.h"
+#include "core/input_file.h"
+#include "core/note_log.h"
 #include "moderation/validation_guard.h"
 #include "users/user_list.h"
 
@@ -31,9 +33,13 @@ class ChatBot : public ChatClient {
   // list; 0 when the configuration or the user list cannot be opened, or
   // the account cannot log in (the reason is left in `setupError`).
   int Setup(const char* configPath);
-  // 1 when the file was read, 0 when it cannot be opened or read. Every
-  // line it skips or changes is logged and kept in `configNotes`.
+  // 1 when the file was read, 0 when it cannot be opened or read, is no
+  // regular file or is larger than kConfigFileLimit. Every line it skips or
+  // changes is told to `onConfigNote`; the first NoteLog::kMostLogged of
+  // them are logged.
   int LoadConfig(const char* path);
+  // Vex.cfg is a dozen lines: a file larger than this is the wrong file.
+  static constexpr size_t kConfigFileLimit = size_t{1} << 20;
   // Why the configured account cannot log in ("Vex.cfg: username is not
   // set"); empty when it can.
   std::string AccountProblem(const char* configPath) const;
@@ -167,8 +173,9 @@ class ChatBot : public ChatClient {
   ValidationGuard validationGuard;
   // Why Setup failed, for the one line on standard error.
   std::string setupError;
-  // What reading the configuration skipped or changed, in the log's words.
-  std::vector<std::string> configNotes;
+  // Told what reading the configuration skips or changes, in the log's
+  // words (vex --check prints it all).
+  NoteSink onConfigNote;
   // The line that set each configuration key last, by the key's name.
   std::map<std::string, int> configLineOfKey;
   // When the bot was made, in monotonic seconds, for its uptime.
@@ -196,7 +203,7 @@ class ChatBot : public ChatClient {
   std::optional<PendingJoin> pendingJoin;
 
  private:
-  void NoteConfigLine(std::string message);
+  void NoteConfigLine(const std::string& message);
   // Stores one setting; false, after noting why, when the value is unfit.
   bool SetConfigValue(const char* key, const std::string& value,
                       const char* path, int number);
@@ -212,6 +219,9 @@ class ChatBot : public ChatClient {
   void FollowUp(int64_t now);
   // An error line of the server: to the user whose command it answers.
   void RelayRefusal(const std::string& text);
+
+  // Logs what reading the configuration skipped or changed, within bounds.
+  NoteLog configNoteLog_{*this};
 
   // The normalised line being answered, kept so that its room serves the
   // next line too.

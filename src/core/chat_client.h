@@ -47,9 +47,9 @@ class ChatClient {
   }
 
   // --- Signals -------------------------------------------------------------
-  // Acts on the signals the platform caught since the last look: SIGHUP
-  // calls OnHangUp, SIGTERM and SIGINT log "Stopping" and set
-  // `stopRequested`. Returns `stopRequested`.
+  // Acts on the signals the platform caught since the last look: SIGTERM
+  // and SIGINT log "Stopping" and set `stopRequested`; SIGHUP calls
+  // OnHangUp, unless the bot is stopping. Returns `stopRequested`.
   bool ServiceSignals();
   // SIGHUP: reopens the log.
   virtual void OnHangUp();

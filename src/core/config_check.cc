@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/chat_bot.h"
 #include "core/format.h"
+#include "core/text.h"
 #include "moderation/command_table.h"
 #include "users/user_list.h"
 #include "users/user_list_file.h"
@@ -19,6 +19,9 @@ constexpr char kConfigPath[] = "Vex.cfg";
 
 // The passwords examples/Vex.cfg ships with.
 constexpr const char* kExamplePasswords[] = {"change-me", "change-me-too"};
+
+// The entries of the user list whose levels are spelt out.
+constexpr int kMostLevelsShown = 100;
 
 // What inet_addr makes of a text it cannot read.
 constexpr uint32_t kNoAddress = 0xFFFFFFFF;
@@ -50,13 +53,11 @@ class Report {
 
   // A line that needs the owner's attention.
   void Problem(const std::string& line) {
-    std::fprintf(out_, "%s\n", line.c_str());
+    Print(line);
     ++problems_;
   }
   // A line that only informs.
-  void Info(const std::string& line) {
-    std::fprintf(out_, "%s\n", line.c_str());
-  }
+  void Info(const std::string& line) { Print(line); }
   int Finish() {
     if (problems_ == 0) {
       std::fputs("No problems found.\n", out_);
@@ -68,6 +69,12 @@ class Report {
   }
 
  private:
+  // Patterns come from the user list, which commands write with whatever
+  // bytes a user whispered: none of them may drive the owner's terminal.
+  void Print(const std::string& line) {
+    std::fprintf(out_, "%s\n", EscapeControlBytes(line).c_str());
+  }
+
   std::FILE* out_;
   int problems_ = 0;
 };
@@ -138,13 +145,13 @@ void CheckUserList(Platform& platform, const std::string& path,
                    Report& report) {
   if (path.empty()) return;  // reported as a missing setting
   UserList list(platform);
-  std::vector<std::string> notes;
   std::string failure;
-  if (!LoadUserList(list, path, &notes, &failure)) {
+  if (!LoadUserList(
+          list, path, [&](const std::string& note) { report.Problem(note); },
+          &failure)) {
     report.Problem(failure + ".");
     return;
   }
-  for (const std::string& note : notes) report.Problem(note);
   if (list.Count() == 0) {
     report.Info(
         Format("%s lists nobody: everybody has level 50.", path.c_str()));
@@ -154,10 +161,17 @@ void CheckUserList(Platform& platform, const std::string& path,
       Format("Levels from %s (where patterns overlap, the later "
              "line wins):",
              path.c_str()));
+  // A long list is for the owner to read in the file; its first entries
+  // show whether the levels mean what he thinks.
   const auto& entries = list.Entries();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+  int shown = 0;
+  for (auto it = entries.rbegin();
+       it != entries.rend() && shown < kMostLevelsShown; ++it, ++shown) {
     report.Info(Format("  %s %d: %s", it->name.c_str(), it->level,
                        LevelMeaning(it->level)));
+  }
+  if (list.Count() > shown) {
+    report.Info(Format("  %d more entries not shown.", list.Count() - shown));
   }
 }
 
@@ -168,11 +182,11 @@ int RunCheck(Platform& platform, std::FILE* out) {
   // A bot with no log and no connection: reading writes nothing.
   CommandTable commands;
   ChatBot bot(platform, commands);
+  bot.onConfigNote = [&](const std::string& note) { report.Problem(note); };
   if (!bot.LoadConfig(kConfigPath)) {
     report.Problem(bot.setupError + ".");
     return report.Finish();
   }
-  for (const std::string& note : bot.configNotes) report.Problem(note);
   CheckSettings(bot, report);
   CheckServer(bot.server, platform, report);
   CheckUserList(platform, bot.userListPath, report);

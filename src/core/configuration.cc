@@ -1,14 +1,12 @@
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/chat_bot.h"
 #include "core/format.h"
+#include "core/input_file.h"
 #include "core/line_pieces.h"
 #include "core/text.h"
 
@@ -19,10 +17,6 @@ namespace {
 // The login line is one output line: 0x03, 0x04, the name, CR LF, the
 // password, CR LF.
 constexpr size_t kMaxLoginNameAndPassword = 249;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 bool IsKeyDelimiter(char c) { return c == '=' || c == '\r' || c == '\n'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -154,25 +148,25 @@ std::string ConfigWord(std::string_view value) {
   return CutTo(value.substr(start, end - start), kMaxNameLength);
 }
 
-void ChatBot::NoteConfigLine(std::string message) {
-  Log("%s", message.c_str());
-  configNotes.push_back(std::move(message));
+void ChatBot::NoteConfigLine(const std::string& message) {
+  configNoteLog_.Add(message);
+  if (onConfigNote) onConfigNote(message);
 }
 
 int ChatBot::LoadConfig(const char* path) {
-  configNotes.clear();
   configLineOfKey.clear();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) {
-    setupError = Format("%s: cannot open: %s", path, std::strerror(errno));
+  InputFile file;
+  if (!file.Open(path, kConfigFileLimit)) {
+    setupError = Format("%s: %s", path, file.Problem().c_str());
     return 0;
   }
+  configNoteLog_.Begin(path);
   // A line longer than this is read, and counted, in pieces.
   constexpr size_t kLongestPiece = 255;
   std::string piece;
   bool cut = false;
   int number = 0;
-  while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
+  while (file.ReadPiece(kLongestPiece, &piece, &cut)) {
     ++number;
     // The reading stops at a NUL byte, as it always has.
     const char* line = PieceText(piece, number);
@@ -222,10 +216,12 @@ int ChatBot::LoadConfig(const char* path) {
       earlier->second = number;
     }
   }
-  // A file that opens but cannot be read (a directory, an I/O error) is as
-  // unusable as a missing one.
-  if (std::ferror(file.get())) {
-    setupError = Format("%s: cannot read: %s", path, std::strerror(errno));
+  configNoteLog_.End();
+  // A file that opens but cannot be read (a directory, an I/O error), or
+  // that grew past the limit while it was read, is as unusable as a
+  // missing one.
+  if (file.outcome() != InputFile::Outcome::kRead) {
+    setupError = Format("%s: %s", path, file.Problem().c_str());
     return 0;
   }
   return 1;

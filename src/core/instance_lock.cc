@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/private_file.h"
 
 namespace vex {
 
@@ -35,7 +36,8 @@ void InstanceLock::Release() {
 InstanceLock::Outcome InstanceLock::Acquire(const std::string& path, long pid,
                                             std::string* problem) {
   Release();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Created for the owner alone, like the log.
+  int fd = OpenPrivateFile(path.c_str(), O_RDWR);
   const bool writable = fd >= 0;
   // A lock file that this user may not write (another user's, or on a
   // read-only mount) can still be locked and read.

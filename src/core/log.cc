@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +11,7 @@
 
 #include "core/chat_client.h"
 #include "core/format.h"
+#include "core/private_file.h"
 #include "core/text.h"
 
 namespace vex {
@@ -16,6 +21,20 @@ namespace {
 // The longest message one log line carries.
 constexpr size_t kMaxLogMessage = 1023;
 
+// The log quotes everything said to the bot: one it creates is for its
+// owner's eyes only.
+std::FILE* OpenForAppending(const char* path) {
+  const int fd = OpenPrivateFile(path, O_WRONLY | O_APPEND);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
 }  // namespace
 
 int ChatClient::OpenLog(const char* path) {
@@ -24,13 +43,13 @@ int ChatClient::OpenLog(const char* path) {
     return 0;
   }
   logPath = path;
-  logFile.reset(std::fopen(path, "ab"));
+  logFile.reset(OpenForAppending(path));
   return logFile ? 1 : 0;
 }
 
 int ChatClient::ReopenLog() {
   if (logPath.empty()) return 0;
-  std::FILE* fresh = std::fopen(logPath.c_str(), "ab");
+  std::FILE* fresh = OpenForAppending(logPath.c_str());
   if (fresh == nullptr) {
     const int error = errno;
     Log("Cannot reopen %s: %s; the log goes on where it was.", logPath.c_str(),
@@ -47,10 +66,15 @@ int ChatClient::Log(const char* format, ...) {
   va_start(arguments, format);
   std::string message = FormatV(format, arguments);
   va_end(arguments);
-  if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
   std::string when = platform.CTimeText();
   StripLineBreaks(when);
   StripLineBreaks(message);
+  // Server lines, names and talk end up here: a control byte read back in
+  // a terminal could drive it.
+  if (message.size() > kMaxLogMessage ||
+      std::any_of(message.begin(), message.end(), IsControlByte)) {
+    message = EscapeControlBytes(message, kMaxLogMessage);
+  }
   std::fprintf(logFile.get(), "%s %s\r\n", when.c_str(), message.c_str());
   // Each line must be on disk as soon as we return: the process may be
   // killed at any moment.

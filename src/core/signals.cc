@@ -5,13 +5,14 @@ namespace vex {
 
 bool ChatClient::ServiceSignals() {
   const Platform::Signals caught = platform.TakeSignals();
-  if (caught.hangUp) OnHangUp();
   if (caught.stop && !stopRequested) {
     // The access list is saved at every change and the log flushed at
     // every line: nothing is left to write but this.
     Log("Stopping");
     stopRequested = true;
   }
+  // A reload of a large user list would only hold a stop up.
+  if (caught.hangUp && !stopRequested) OnHangUp();
   return stopRequested;
 }
 

@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,26 @@ std::string& StripLineBreaks(std::string& text) {
   }
   text.resize(kept);
   return text;
+}
+
+std::string EscapeControlBytes(std::string_view text, size_t limit) {
+  constexpr size_t kEscapeLength = 4;  // "\x1b"
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(std::min(text.size(), limit));
+  for (char c : text) {
+    const size_t length = IsControlByte(c) ? kEscapeLength : 1;
+    if (limit - escaped.size() < length) break;
+    if (length == 1) {
+      escaped += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    escaped += "\\x";
+    escaped += kHexDigits[byte >> 4];
+    escaped += kHexDigits[byte & 0x0F];
+  }
+  return escaped;
 }
 
 std::string CutTo(std::string_view text, size_t limit) {

@@ -38,6 +38,18 @@ inline std::string_view WithoutTrailingWhiteSpace(std::string_view text) {
 // Removes every CR and LF, keeping the other bytes in order.
 std::string& StripLineBreaks(std::string& text);
 
+// True for the bytes that a terminal may take for a command: below 0x20
+// but tab, and 0x7F.
+inline bool IsControlByte(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f';
+}
+
+// The text with every control byte written as "\xhh" (lower-case hex), cut
+// to at most `limit` bytes without splitting an escape. Bytes of 0x80 and
+// above stay as they are.
+std::string EscapeControlBytes(std::string_view text,
+                               size_t limit = std::string::npos);
+
 // A copy cut to at most `limit` bytes.
 std::string CutTo(std::string_view text, size_t limit);
 

@@ -35,18 +35,52 @@ constexpr unsigned kUnacknowledgedMilliseconds =
     1000u *
     (kKeepAliveIdleSeconds + kKeepAliveIntervalSeconds * kKeepAliveProbes);
 
+// How long a stop may wait for the bot to take it. The bot looks after
+// every wait, so it takes a stop at once, unless it is busy with something
+// that does not look (a name lookup, loading a large user list, start-up):
+// then the signal ends the process as if it were not caught.
+constexpr long kStopGraceNanoseconds = 500'000'000;
+
 // Set by the signal handlers, taken by TakeSignals. Lock-free atomics are
 // safe to touch in a handler.
 std::atomic<bool> hangUpCaught{false};
 std::atomic<bool> stopCaught{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// The stop signal that nobody has taken yet, 0 when there is none.
+std::atomic<int> untakenStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// Fires SIGALRM once the grace of an untaken stop is over.
+timer_t stopTimer;
+bool haveStopTimer = false;
+
+void SetStopTimer(long nanoseconds) {
+  if (!haveStopTimer) return;
+  itimerspec when{};
+  when.it_value.tv_nsec = nanoseconds;
+  timer_settime(stopTimer, 0, &when, nullptr);
+}
 
 extern "C" void NoteSignal(int number) {
   if (number == SIGHUP) {
     hangUpCaught.store(true);
-  } else {
-    stopCaught.store(true);
+    return;
   }
+  stopCaught.store(true);
+  int none = 0;
+  if (untakenStop.compare_exchange_strong(none, number)) {
+    SetStopTimer(kStopGraceNanoseconds);
+  }
+}
+
+// The grace is over: the stop signal again, with its default action.
+extern "C" void EndUntakenStop(int) {
+  const int number = untakenStop.load();
+  if (number == 0) return;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  raise(number);
 }
 
 bool SignalWaiting() { return hangUpCaught.load() || stopCaught.load(); }
@@ -54,6 +88,16 @@ bool SignalWaiting() { return hangUpCaught.load() || stopCaught.load(); }
 }  // namespace
 
 void PosixPlatform::CatchSignals() {
+  // The timer first: a stop may come as soon as its handler is in place.
+  struct sigaction expiry {};
+  expiry.sa_handler = EndUntakenStop;
+  sigemptyset(&expiry.sa_mask);
+  sigaction(SIGALRM, &expiry, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGALRM;
+  haveStopTimer = timer_create(CLOCK_MONOTONIC, &event, &stopTimer) == 0;
+
   struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
@@ -69,6 +113,11 @@ Platform::Signals PosixPlatform::TakeSignals() {
   Signals taken;
   taken.hangUp = hangUpCaught.exchange(false);
   taken.stop = stopCaught.exchange(false);
+  if (taken.stop) {
+    // The bot is on its way out by itself.
+    SetStopTimer(0);
+    untakenStop.store(0);
+  }
   return taken;
 }
 

@@ -10,7 +10,10 @@ class PosixPlatform : public Platform {
  public:
   // Catches SIGHUP, SIGTERM and SIGINT for TakeSignals; the handlers only
   // note the signal. SIGHUP then no longer ends the process, so a bot
-  // started by hand outlives its terminal.
+  // started by hand outlives its terminal. A SIGTERM or SIGINT that
+  // TakeSignals has not taken half a second later ends the process as if
+  // it were not caught, so that a stop always works, whatever the bot is
+  // busy with.
   static void CatchSignals();
   int StartSocketLibrary(uint16_t requested, uint16_t* granted) override;
   void CleanupSocketLibrary() override;

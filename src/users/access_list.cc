@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/chat_bot.h"
+#include "core/note_log.h"
 #include "users/user_list_file.h"
 
 namespace vex {
@@ -60,15 +61,19 @@ int ChatBot::SaveAccessList(const std::string& requester) {
 
 int ChatBot::ReloadUserList() {
   UserList fresh(platform);
-  std::vector<std::string> notes;
+  NoteLog notes(*this);
+  notes.Begin(userListPath);
   std::string failure;
-  if (!LoadUserList(fresh, userListPath, &notes, &failure)) {
+  const int loaded = LoadUserList(
+      fresh, userListPath, [&](const std::string& note) { notes.Add(note); },
+      &failure);
+  notes.End();
+  if (!loaded) {
     const int count = accessList.Count();
     Log("Cannot reload the user list: %s; keeping the %d %s in memory.",
         failure.c_str(), count, count == 1 ? "entry" : "entries");
     return 0;
   }
-  for (const std::string& note : notes) Log("%s", note.c_str());
   accessList = std::move(fresh);
   const int count = accessList.Count();
   Log("Reloaded the user list from %s: %d %s.", userListPath.c_str(), count,

@@ -5,26 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/format.h"
+#include "core/input_file.h"
 #include "core/line_pieces.h"
 #include "core/text.h"
 
 namespace vex {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // A file descriptor closed when it goes out of scope.
 class Descriptor {
@@ -76,6 +71,21 @@ std::string Reason(const char* what, const std::string& path) {
   return Format("%s %s: %s", what, path.c_str(), std::strerror(errno));
 }
 
+// Why a user list file could not be loaded, in the words the bot has
+// always used for a missing or unreadable one.
+std::string Failure(const InputFile& file, const std::string& path) {
+  switch (file.outcome()) {
+    case InputFile::Outcome::kCannotOpen:
+      return Format("cannot open %s: %s", path.c_str(),
+                    std::strerror(file.error()));
+    case InputFile::Outcome::kCannotRead:
+      return Format("cannot read %s: %s", path.c_str(),
+                    std::strerror(file.error()));
+    default:
+      return Format("%s: %s", path.c_str(), file.Problem().c_str());
+  }
+}
+
 // Fills in why a save failed: the whole story and the system's reason.
 int SaveFailed(std::string story, std::string* failure, std::string* reason,
                int error) {
@@ -112,15 +122,16 @@ mode_t ModeFor(const std::string& path) {
 
 }  // namespace
 
-int LoadUserList(UserList& list, const std::string& path,
-                 std::vector<std::string>* notes, std::string* failure) {
-  File file(std::fopen(path.c_str(), "r"));
-  if (!file) {
-    if (failure) *failure = Reason("cannot open", path);
+int LoadUserList(UserList& list, const std::string& path, const NoteSink& note,
+                 std::string* failure) {
+  InputFile file;
+  auto failed = [&] {
+    if (failure) *failure = Failure(file, path);
     return 0;
-  }
-  auto note = [&](std::string message) {
-    if (notes) notes->push_back(std::move(message));
+  };
+  if (!file.Open(path, kUserListFileLimit)) return failed();
+  auto tell = [&](const std::string& message) {
+    if (note) note(message);
   };
   // The line that gave each pattern of this file, kept in a list; made
   // into a map only once a pattern comes again, which most files never do.
@@ -141,11 +152,11 @@ int LoadUserList(UserList& list, const std::string& path,
   std::string piece;
   bool cut = false;
   int number = 0;
-  while (ReadLinePiece(file.get(), kLongestPiece, &piece, &cut)) {
+  while (file.ReadPiece(kLongestPiece, &piece, &cut)) {
     ++number;
     // The reading stops at a NUL byte, as it always has.
     const char* line = PieceText(piece, number);
-    if (cut) note(CutLineNote(path.c_str(), number, kLongestPiece));
+    if (cut) tell(CutLineNote(path.c_str(), number, kLongestPiece));
     if (line[0] == ';' || line[0] == '/') continue;
     const char* cursor = line;
     // Views into the piece read; a word holds no NUL.
@@ -153,14 +164,14 @@ int LoadUserList(UserList& list, const std::string& path,
     std::string_view levelWord;
     if (!NextWord(cursor, &pattern)) continue;
     if (!NextWord(cursor, &levelWord)) {
-      note(Format("Skipped %s line %d: \"%.*s\" has no level.", path.c_str(),
+      tell(Format("Skipped %s line %d: \"%.*s\" has no level.", path.c_str(),
                   number, Length(pattern), pattern.data()));
       continue;
     }
     int32_t level = 0;
     // Read as 0, a mistyped level would shitlist the very user it names.
     if (!ParseWholeNumber(levelWord, &level)) {
-      note(
+      tell(
           Format("Skipped %s line %d: the level \"%.*s\" of \"%.*s\" is not "
                  "a whole number.",
                  path.c_str(), number, Length(levelWord), levelWord.data(),
@@ -169,7 +180,7 @@ int LoadUserList(UserList& list, const std::string& path,
     }
     if (pattern.size() > kMaxNameLength) {
       // Cut short, the pattern could match names the whole one never did.
-      note(
+      tell(
           Format("Skipped %s line %d: the pattern is longer than %zu "
                  "characters.",
                  path.c_str(), number, kMaxNameLength));
@@ -179,12 +190,12 @@ int LoadUserList(UserList& list, const std::string& path,
     const UserList::HashedName hashed(pattern);
     if (const UserEntry* listed = list.Find(pattern)) {
       if (const int first = firstLineOf(listed)) {
-        note(Format(
+        tell(Format(
             "Skipped %s line %d: \"%.*s\" is listed on line %d "
             "already, which counts.",
             path.c_str(), number, Length(pattern), pattern.data(), first));
       } else {
-        note(Format("Skipped %s line %d: \"%.*s\" is listed already.",
+        tell(Format("Skipped %s line %d: \"%.*s\" is listed already.",
                     path.c_str(), number, Length(pattern), pattern.data()));
       }
       continue;
@@ -194,12 +205,10 @@ int LoadUserList(UserList& list, const std::string& path,
       lines.emplace_back(&list.Entries().front(), number);
     }
   }
-  // A file that opens but cannot be read (a directory, an I/O error) must
-  // not pass for a short list.
-  if (std::ferror(file.get())) {
-    if (failure) *failure = Reason("cannot read", path);
-    return 0;
-  }
+  // A file that opens but cannot be read (a directory, an I/O error), or
+  // that grew past the limit while it was read, must not pass for a short
+  // list.
+  if (file.outcome() != InputFile::Outcome::kRead) return failed();
   return 1;
 }
 

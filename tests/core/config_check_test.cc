@@ -193,6 +193,49 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
                                       "chat.example.net:6112"}));
 }
 
+TEST_F(ConfigCheckTest, ListsEveryNoteButOnlyAHundredLevels) {
+  std::string config = kConfig;
+  for (int i = 0; i < 200'000; ++i) config += "a=b\n";
+  WriteFile("Vex.cfg", config);
+  std::string userList;
+  for (int i = 0; i < 150; ++i) userList += "u" + std::to_string(i) + " 50\n";
+  WriteFile("VexU.lst", userList);
+  EXPECT_EQ(Check(), 1);
+  size_t notes = 0;
+  for (size_t at = 0;
+       (at = report.find("Unrecognized token \"a\"", at)) != std::string::npos;
+       ++at) {
+    ++notes;
+  }
+  EXPECT_EQ(notes, 200'000u);
+  EXPECT_NE(report.find("Unrecognized token \"a\" in config file line "
+                        "200006.\n"),
+            std::string::npos);
+  // The oldest hundred entries, then the count of the rest.
+  EXPECT_NE(report.find("  u99 50: no command but validate and help\n"
+                        "  50 more entries not shown.\n"
+                        "200000 problems found.\n"),
+            std::string::npos)
+      << report.substr(report.size() - 300);
+  EXPECT_EQ(report.find("  u100 50"), std::string::npos);
+}
+
+TEST_F(ConfigCheckTest, NamesThatCouldDriveTheTerminalAreEscaped) {
+  WriteFile("Vex.cfg", kConfig);
+  // A command saves whatever bytes a user whispered.
+  WriteFile("VexU.lst",
+            "Owner 100\nEvil\x1b]0;owned\x07 75\nMallory \x1b[2Jx\n");
+  EXPECT_EQ(Check(), 1);
+  EXPECT_EQ(report,
+            "Skipped VexU.lst line 3: the level \"\\x1b[2Jx\" of "
+            "\"Mallory\" is not a whole number.\n"
+            "Levels from VexU.lst (where patterns overlap, the later line "
+            "wins):\n"
+            "  Owner 100: every command\n"
+            "  Evil\\x1b]0;owned\\x07 75: the operator commands\n"
+            "1 problem found.\n");
+}
+
 TEST_F(ConfigCheckTest, AMissingConfigurationIsReported) {
   EXPECT_EQ(Check(), 1);
   EXPECT_EQ(report,

@@ -49,6 +49,8 @@ Loaded Load(const std::string& contents) {
   ChatBot bot(platform, commands);
   bot.OpenLog(dir.File("Vex.log").c_str());
   WriteFile(dir.File("Vex.cfg"), contents);
+  Lines told;
+  bot.onConfigNote = [&](const std::string& note) { told.push_back(note); };
   EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 1);
   Loaded loaded;
   loaded.settings = {bot.userName,    bot.password,     bot.server,
@@ -68,7 +70,7 @@ Loaded Load(const std::string& contents) {
   }
   // What the log says is what the check reports.
   Lines notes;
-  for (const std::string& note : bot.configNotes) notes.push_back(named(note));
+  for (const std::string& note : told) notes.push_back(named(note));
   EXPECT_EQ(notes, loaded.log);
   return loaded;
 }

@@ -57,7 +57,7 @@ TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannelOnceTheServerConfirms) {
             "/join Main Hall\r\n");
   EXPECT_EQ(platform.connectPorts, (std::vector<uint16_t>{6112}));
   EXPECT_EQ(LogMessages(),
-            (Lines{"Attempting to connect...", "SendNow(): \x03\x04robo",
+            (Lines{"Attempting to connect...", "SendNow(): \\x03\\x04robo",
                    "SendNow(): /join Main Hall"}));
   EXPECT_TRUE(platform.sleeps.empty());
 }
@@ -194,7 +194,7 @@ TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
                    "Cannot connect to 10.1.2.3 port 6112: Connection refused",
                    "Connect() failed.",
                    "Cannot connect to 10.1.2.3 port 6112: Connection refused",
-                   "SendNow(): \x03\x04robo"}));
+                   "SendNow(): \\x03\\x04robo"}));
 }
 
 TEST_F(ConnectionTest, ReconnectsAtOnceAfterALongConnection) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,73 @@ TEST_F(LogTest, ALongMessageIsCutTo1023Characters) {
             "Mon Dec 07 09:05:03 2026 " + std::string(1023, 'm') + "\r\n");
 }
 
+TEST_F(LogTest, ControlBytesAreWrittenAsEscapes) {
+  struct Case {
+    std::string message;
+    std::string logged;
+  };
+  std::vector<Case> cases = {
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\tstays", "tab\tstays"},
+      {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},
+      {"del\x7f", "del\\x7f"},
+      // Bytes of 0x80 and above are text in some encoding or other.
+      {"\x80 caf\xc3\xa9 \xff", "\x80 caf\xc3\xa9 \xff"},
+      // Line breaks are removed, not escaped.
+      {"one\r\ntwo", "onetwo"},
+  };
+  for (int byte = 0x01; byte < 0x20; ++byte) {
+    if (byte == '\t' || byte == '\r' || byte == '\n') continue;
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    cases.push_back({std::string(1, static_cast<char>(byte)), escape});
+  }
+  client.OpenLog(path.c_str());
+  std::string expected;
+  for (const Case& c : cases) {
+    // Through %s, as server lines and names reach the log; a NUL in the
+    // format would end it.
+    if (c.message.find('\0') != std::string::npos) {
+      client.Log("a%cb", 0);
+    } else {
+      client.Log("%s", c.message.c_str());
+    }
+    expected += "Mon Dec 07 09:05:03 2026 " + c.logged + "\r\n";
+  }
+  EXPECT_EQ(Contents(), expected);
+}
+
+TEST_F(LogTest, EscapesFitTheLongestMessageWhole) {
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string logged;
+  };
+  const Case kCases[] = {
+      // 255 escapes of four bytes fill 1020; a 256th would pass 1023.
+      {"escapes only", std::string(600, '\x1b'),
+       [] {
+         std::string all;
+         for (int i = 0; i < 255; ++i) all += "\\x1b";
+         return all;
+       }()},
+      {"an escape that would end past the limit",
+       std::string(1021, 'm') + "\x07", std::string(1021, 'm')},
+      {"an escape that ends at the limit", std::string(1019, 'm') + "\x07z",
+       std::string(1019, 'm') + "\\x07"},
+      // Line breaks go before the message is cut.
+      {"line breaks", std::string(10, '\n') + std::string(1023, 'm'),
+       std::string(1023, 'm')},
+  };
+  client.OpenLog(path.c_str());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, "");
+    client.Log("%s", c.message.c_str());
+    EXPECT_EQ(Contents(), "Mon Dec 07 09:05:03 2026 " + c.logged + "\r\n");
+  }
+}
+
 TEST_F(LogTest, WithoutAnOpenLogNothingIsWritten) {
   EXPECT_EQ(client.Log("nowhere"), 0);
   // A log that cannot be opened leaves the client without one.
@@ -169,7 +237,7 @@ TEST_F(LogTest, ThePasswordNeverReachesTheLog) {
   // Not a byte of the password: the entry of the login line ends after the
   // user name; the join line is logged whole.
   const std::string stamp = "Mon Dec 07 09:05:03 2026 ";
-  const std::string loginEntry = "SendNow(): \x03\x04robo\r\n";
+  const std::string loginEntry = "SendNow(): \\x03\\x04robo\r\n";
   const std::string joinEntry = "SendNow(): /join Main\r\n";
   const std::string log = Contents();
   EXPECT_EQ(log.find("Pa5"), std::string::npos) << log;

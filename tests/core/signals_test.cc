@@ -104,6 +104,18 @@ TEST_F(SignalsTest, StopEndsTheSessionAndTheCycleWithoutAPause) {
   EXPECT_EQ(LogMessages().back(), "Stopping");
 }
 
+TEST_F(SignalsTest, AStopThatComesWithAHangUpSkipsTheReload) {
+  bot.AddAccess("Owner", 0, 100);
+  WriteFile(bot.userListPath, "Ann 75\n");
+  platform.pendingSignals.hangUp = true;
+  platform.pendingSignals.stop = true;
+  EXPECT_TRUE(bot.ServiceSignals());
+  // A large list would take long to read for nothing.
+  EXPECT_EQ(LogMessages(), std::vector<std::string>{"Stopping"});
+  EXPECT_EQ(bot.accessList.LevelOf("Ann"), 50);
+  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+}
+
 TEST_F(SignalsTest, StopCutsTheLongestPauseShort) {
   platform.signalInNextSleep = Platform::Signals{false, true};
   const int64_t before = platform.monotonic;

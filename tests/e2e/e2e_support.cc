@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,15 +328,19 @@ pid_t SpawnChild(std::vector<std::string> words, const std::string& dir,
 }
 
 // The child's wait status once it has ended (and `pid` is -1), or nothing
-// when it still runs at the deadline.
-std::optional<int> WaitForChild(pid_t& pid, Clock::duration timeout) {
+// when it still runs at the deadline. The most memory it ever held goes to
+// `peakKiB` when one is given.
+std::optional<int> WaitForChild(pid_t& pid, Clock::duration timeout,
+                                long* peakKiB = nullptr) {
   if (pid <= 0) return std::nullopt;
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
+    rusage usage{};
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) {
       pid = -1;
+      if (peakKiB != nullptr) *peakKiB = usage.ru_maxrss;
       return status;
     }
     if (done < 0 && errno != EINTR) return std::nullopt;
@@ -400,6 +405,10 @@ bool BotProcess::Start(const std::vector<std::string>& launcher) {
   return Launch(launcher, {});
 }
 
+bool BotProcess::StartWith(const std::vector<std::string>& arguments) {
+  return Launch({}, arguments);
+}
+
 bool BotProcess::Launch(const std::vector<std::string>& launcher,
                         const std::vector<std::string>& arguments) {
   if (root_.empty()) return false;
@@ -430,7 +439,7 @@ void BotProcess::Signal(int number) const {
 void BotProcess::Kill() { KillChild(pid_); }
 
 std::optional<int> BotProcess::WaitForExit(Clock::duration timeout) {
-  return WaitForChild(pid_, timeout);
+  return WaitForChild(pid_, timeout, &peakKiB_);
 }
 
 bool BotProcess::WaitForLog(std::string_view text,

@@ -57,6 +57,14 @@
 //   127.0.0.127 FloodTest.AMillionNamesThatValidateLeaveTheMemoryFlat
 //   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
 //   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
+//   127.0.0.120 to 127.0.0.125: the files the bot reads and writes
+//               (tests/e2e/files_e2e_test.cc)
+//   127.0.0.120 FilesE2eTest.DevicesInsteadOfFilesFailAtOnce
+//   127.0.0.121 FilesE2eTest.ThousandsOfUnknownKeysCostAHundredLogLines
+//   127.0.0.122 FilesE2eTest.ServerTextReachesTheLogWithItsControlBytesEscaped
+//   127.0.0.123 FilesE2eTest.TheLogAndTheLockAreNotWorldReadable
+//   127.0.0.124 FilesE2eTest.TermEndsASlowStartUpAndASlowReload
+//   127.0.0.125 FilesE2eTest.TermEndsACheckOfALargeUserList
 //   127.0.0.150 and 127.0.0.151: PackageInstallTest
 //   (packaging/check_install.sh)
 
@@ -188,6 +196,8 @@ class BotProcess {
   // as {"ip", "netns", "exec", "name"}) when one is given. False (with the
   // reason in error()) when it could not be started.
   [[nodiscard]] bool Start(const std::vector<std::string>& launcher = {});
+  // Starts the binary with these arguments, without waiting for it.
+  [[nodiscard]] bool StartWith(const std::vector<std::string>& arguments);
   // Starts the binary with these arguments and waits for it to end: its
   // exit status, or nothing when it did not exit normally in time (it is
   // then killed).
@@ -199,6 +209,8 @@ class BotProcess {
   void Kill();
   // Waits for the process to end by itself; its wait status on success.
   std::optional<int> WaitForExit(Clock::duration timeout);
+  // The most memory the last process that ended by itself held, in KiB.
+  long peakKiB() const { return peakKiB_; }
   bool running() const { return pid_ > 0; }
   // The process id while it runs, for looking at /proc; -1 otherwise.
   pid_t pid() const { return pid_; }
@@ -217,6 +229,7 @@ class BotProcess {
   std::filesystem::path root_;
   std::filesystem::path workDir_;
   pid_t pid_ = -1;
+  long peakKiB_ = 0;
   std::string error_;
 };
 

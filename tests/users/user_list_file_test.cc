@@ -55,7 +55,10 @@ class UserListFileTest : public ::testing::Test {
     WriteFile(path, contents);
     UserList list(platform);
     std::string failure;
-    EXPECT_EQ(LoadUserList(list, path, skipped, &failure), 1) << failure;
+    const NoteSink note = [&](const std::string& message) {
+      if (skipped) skipped->push_back(message);
+    };
+    EXPECT_EQ(LoadUserList(list, path, note, &failure), 1) << failure;
     return EntriesOf(list);
   }
 

@@ -1,0 +1,100 @@
+// The files the bot makes, Vex.log and Vex.lock, are its owner's alone
+// whatever the umask; a file that exists keeps the mode its owner gave it.
+
+#include "core/private_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/chat_client.h"
+#include "core/instance_lock.h"
+#include "support/bot_fixture.h"
+#include "support/fake_platform.h"
+
+namespace vex {
+namespace {
+
+using ::vex::testing::FakePlatform;
+using ::vex::testing::TempDir;
+using ::vex::testing::WriteFile;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Sets the process's umask for the test's time.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+  ~Umask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+TEST(PrivateFileTest, TheLogAndTheLockAreMadeForTheOwnerAlone) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    TempDir dir;
+    const Umask umask(mask);
+    FakePlatform platform;
+    ChatClient client(platform);
+    const std::string log = dir.File("Vex.log");
+    ASSERT_EQ(client.OpenLog(log.c_str()), 1);
+    EXPECT_EQ(ModeOf(log), 0600u);
+    // A rotation: the fresh log is made the same way.
+    std::filesystem::rename(log, log + ".1");
+    ASSERT_EQ(client.ReopenLog(), 1);
+    EXPECT_EQ(ModeOf(log), 0600u);
+    EXPECT_EQ(client.Log("still writable"), 1);
+
+    InstanceLock lock;
+    std::string problem;
+    const std::string lockPath = dir.File("Vex.lock");
+    ASSERT_EQ(lock.Acquire(lockPath, 42, &problem),
+              InstanceLock::Outcome::kHeld)
+        << problem;
+    EXPECT_EQ(ModeOf(lockPath), 0600u);
+  }
+}
+
+TEST(PrivateFileTest, AFileThatExistsKeepsItsMode) {
+  TempDir dir;
+  const Umask umask(022);
+  const std::string log = dir.File("Vex.log");
+  const std::string lockPath = dir.File("Vex.lock");
+  for (const std::string& path : {log, lockPath}) {
+    WriteFile(path, "");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  }
+  FakePlatform platform;
+  ChatClient client(platform);
+  ASSERT_EQ(client.OpenLog(log.c_str()), 1);
+  InstanceLock lock;
+  std::string problem;
+  ASSERT_EQ(lock.Acquire(lockPath, 42, &problem), InstanceLock::Outcome::kHeld);
+  EXPECT_EQ(ModeOf(log), 0644u);
+  EXPECT_EQ(ModeOf(lockPath), 0644u);
+}
+
+TEST(PrivateFileTest, ALinkToAFileNotThereYetMakesIt) {
+  TempDir dir;
+  const std::string target = dir.File("elsewhere.log");
+  const std::string log = dir.File("Vex.log");
+  std::filesystem::create_symlink(target, log);
+  FakePlatform platform;
+  ChatClient client(platform);
+  ASSERT_EQ(client.OpenLog(log.c_str()), 1);
+  client.Log("through the link");
+  EXPECT_TRUE(std::filesystem::is_regular_file(target));
+  EXPECT_EQ(ModeOf(target) & 077, 0u);
+}
+
+}  // namespace
+}  // namespace vex
