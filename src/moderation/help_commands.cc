@@ -49,8 +49,8 @@ constexpr CommandHelp kCommandHelp[] = {
     {"designate", "designate <name>",
      "names the heir to the bot's operator rights; needs operator rights"},
     {"useradd", "useradd <name> <level>",
-     "adds a name pattern at a level; to change a listed name's level, "
-     "userdel it first"},
+     "adds a name pattern at a level below yours; to change a listed "
+     "name's level, userdel it first"},
     {"userlist", "userlist", "lists the entries up to level 100"},
     {"userdel", "userdel <name>", "removes an entry below your level"},
     {"shitadd", "shitadd <name>",
