@@ -14,29 +14,16 @@
 #include "core/instance_lock.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"
+#include "support/file_mode.h"
 
 namespace vex {
 namespace {
 
 using ::vex::testing::FakePlatform;
+using ::vex::testing::ModeOf;
 using ::vex::testing::TempDir;
+using ::vex::testing::Umask;
 using ::vex::testing::WriteFile;
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-// Sets the process's umask for the test's time.
-class Umask {
- public:
-  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
-  ~Umask() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
 
 TEST(PrivateFileTest, TheLogAndTheLockAreMadeForTheOwnerAlone) {
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {

@@ -16,9 +16,13 @@
 
 #include "e2e/e2e_support.h"
 #include "gtest/gtest.h"
+#include "support/file_mode.h"
 
 namespace vex::e2e {
 namespace {
+
+using ::vex::testing::ModeOf;
+using ::vex::testing::Umask;
 
 // What "at once" means for a process that ends or is ended.
 constexpr Clock::duration kWithinASecond = milliseconds(1000);
@@ -39,22 +43,6 @@ std::string SlowUserList(size_t mebibytes) {
   while (list.size() < (mebibytes << 20)) list += "a x\n";
   return list;
 }
-
-mode_t ModeOf(const std::filesystem::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-// Sets the test process's umask, which the bot inherits, for a while.
-class Umask {
- public:
-  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
-  ~Umask() { ::umask(previous_); }
-
- private:
-  mode_t previous_;
-};
 
 // Sends `signal` and waits for the process to end: its wait status, and
 // how long it took.
