@@ -31,13 +31,15 @@ std::string OneLine(const char* arguments) {
   return text;
 }
 
+// The level of the operator commands.
+constexpr int32_t kOperatorLevel = 75;
+
 // Anyone can make new names, so those share a few guesses a minute. An
 // account that the access list names exactly (no wildcard) at operator
 // level, and that no newer pattern demotes, is its owner's alone: it keeps
 // just its own lock-out, so that a guessing flood cannot shut the
 // operators out.
 bool IsListedOperator(ChatBot& bot, const std::string& speaker) {
-  constexpr int32_t kOperatorLevel = 75;
   const UserEntry* entry = bot.accessList.Find(speaker);
   return entry != nullptr && UserList::IsPlainPattern(entry->name) &&
          entry->level >= kOperatorLevel &&
@@ -57,7 +59,15 @@ int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
     bot.validationGuard.Record(speaker, vouched, accepted, now, &notes);
   }
   for (const std::string& note : notes) bot.Log("%s", note.c_str());
-  if (accepted) bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
+  if (accepted) {
+    // An operator's answer goes with his commands, ahead of the answers to
+    // the many who may know the password; so it never comes after the
+    // command he gives next.
+    const bool toOperator = bot.accessList.LevelOf(speaker) >= kOperatorLevel;
+    const ChatClient::LinesFor answer(
+        bot, toOperator ? LineClass::kCommand : LineClass::kUnvalidated);
+    bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
+  }
   return 1;
 }
 
