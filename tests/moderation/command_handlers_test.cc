@@ -186,7 +186,8 @@ const OutputCase kOutputCases[] = {
      "channel; needs operator rights.\r\n"},
     {"help useradd 5", kNoOps,
      "/w Ann useradd <name> <level> (level 100): adds a name pattern at a "
-     "level; to change a listed name's level, userdel it first.\r\n"},
+     "level below yours; to change a listed name's level, userdel it "
+     "first.\r\n"},
     {"help help", kNoOps,
      "/w Ann help [command] (level 0): lists your commands, or tells what one "
      "of them does.\r\n"},
