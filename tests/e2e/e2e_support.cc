@@ -456,6 +456,12 @@ std::string BotProcess::Stdout() const {
   return ReadWholeFile(root_ / "stdout");
 }
 
+uintmax_t BotProcess::StdoutBytes() const {
+  std::error_code error;
+  const uintmax_t bytes = std::filesystem::file_size(root_ / "stdout", error);
+  return error ? 0 : bytes;
+}
+
 std::string BotProcess::Stderr() const {
   return ReadWholeFile(root_ / "stderr");
 }

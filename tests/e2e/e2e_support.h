@@ -220,6 +220,9 @@ class BotProcess {
   [[nodiscard]] bool WaitForLog(std::string_view text,
                                 Clock::duration timeout) const;
   std::string Stdout() const;
+  // How much the bot has written to standard output, without reading it
+  // (a report may run to gigabytes).
+  uintmax_t StdoutBytes() const;
   std::string Stderr() const;
 
  private:

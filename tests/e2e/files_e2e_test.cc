@@ -239,10 +239,10 @@ TEST(FilesE2eTest, TermEndsACheckOfALargeUserList) {
   ASSERT_TRUE(bot.StartWith({"--check"})) << bot.error();
   // Well into the list: its notes fill the report.
   const auto deadline = Clock::now() + kPromptly;
-  while (bot.Stdout().size() < (64u << 10) && Clock::now() < deadline) {
+  while (bot.StdoutBytes() < (64u << 10) && Clock::now() < deadline) {
     std::this_thread::sleep_for(milliseconds(10));
   }
-  ASSERT_GE(bot.Stdout().size(), 64u << 10);
+  ASSERT_GE(bot.StdoutBytes(), 64u << 10);
   const Ending ending = SignalAndWait(bot, SIGTERM);
   EXPECT_TRUE(EndedBy(ending.status, SIGTERM));
   EXPECT_LT(ending.took, kWithinASecond);
