@@ -3,6 +3,8 @@
 // figures that the targets are about, one line per target,
 // "target NAME VALUE LIMIT ok" (or "over"), and draws the replay's cost per
 // line against users and a join's cost against the access list as a PNG.
+// The busy channel's figures are simulated seconds, its targets among the
+// others.
 //
 //   vex_benchmarks [--vex_smoke] [--vex_plot=PATH] [--vex_valgrind=PATH]
 //                  [--vex_counter=PATH] [benchmark flags]
@@ -67,6 +69,10 @@ BenchOptions FullOptions() {
   options.joinListSizes = {10, 100, 1000, 10000, 100000};
   options.userListFileLines = 100000;
   options.heapUsers = 1000000;
+  options.busyUsers = 1000;
+  options.busySeconds = 600;
+  options.busyTalkRates = {1, 10, 100};
+  options.busyWaveJoins = 300;
   options.repetitions = 3;
   options.rounds = 3;
   options.minTime = 0.2;
@@ -83,6 +89,10 @@ BenchOptions SmokeOptions() {
   options.joinListSizes = {10, 1000};
   options.userListFileLines = 1000;
   options.heapUsers = 10000;
+  options.busyUsers = 200;
+  options.busySeconds = 60;
+  options.busyTalkRates = {1, 10, 100};
+  options.busyWaveJoins = 30;
   options.repetitions = 1;
   options.minTime = 0.001;
   return options;
@@ -187,6 +197,9 @@ std::vector<std::string> Needed(const BenchOptions& options) {
   }
   names.push_back("LoadUserList/" + Size(options.userListFileLines));
   names.push_back("SeenListHeap/" + Size(options.heapUsers));
+  for (const std::string& busy : BusyChannelBenchmarkNames(options)) {
+    names.push_back(busy);
+  }
   return names;
 }
 
@@ -343,9 +356,14 @@ bool Report(const Settings& settings, const Figures& figures) {
   }
   const std::string load = "LoadUserList/" + Size(options.userListFileLines);
   const double loadMilliseconds = figures.Best(load) / 1e6;
-  std::printf("\nLoading a user list file of %lld lines: %.1f ms\n\n",
+  std::printf("\nLoading a user list file of %lld lines: %.1f ms\n",
               static_cast<long long>(options.userListFileLines),
               loadMilliseconds);
+  const std::vector<TargetFigure> busyTargets = ReportBusyChannel(
+      options, [&figures](const std::string& name, const std::string& counter) {
+        return figures.Counter(name, counter);
+      });
+  std::printf("\n");
 
   if (!settings.plotPath.empty()) {
     PlotPanel replayPanel;
@@ -411,6 +429,9 @@ bool Report(const Settings& settings, const Figures& figures) {
   } else {
     ok &= Missing(chainTarget, kChainGrowthInstructionsLimit);
   }
+  for (const TargetFigure& target : busyTargets) {
+    ok &= Target(target.name, target.value, target.limit);
+  }
   return ok;
 }
 
@@ -447,6 +468,7 @@ int main(int argc, char** argv) {
   RegisterReplayBenchmarks(settings.options);
   RegisterResponderBenchmarks(settings.options);
   RegisterUserListBenchmarks(settings.options);
+  RegisterBusyChannelBenchmarks(settings.options);
 
   KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
