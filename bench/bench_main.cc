@@ -16,7 +16,6 @@
 // --vex_valgrind the valgrind to run it under.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "bench/benchmarks.h"
 #include "bench/event_mix.h"
 #include "bench/instruction_counter.h"
+#include "bench/kept_figures.h"
 #include "bench/plot_png.h"
 #include "core/format.h"
 
@@ -58,102 +58,6 @@ struct Settings {
   std::string plotPath;
   std::string valgrind;
   std::string counter;
-};
-
-BenchOptions FullOptions() {
-  BenchOptions options;
-  options.replayUsers = {10, 1000, 100000, 1000000};
-  options.countedReplayUsers = {10, 100000};
-  options.lineLengths = {16, 64, 128, 255};
-  options.patternCounts = {10, 100, 1000};
-  options.joinListSizes = {10, 100, 1000, 10000, 100000};
-  options.userListFileLines = 100000;
-  options.heapUsers = 1000000;
-  options.busyUsers = 1000;
-  options.busySeconds = 600;
-  options.busyTalkRates = {1, 10, 100};
-  options.busyWaveJoins = 300;
-  options.repetitions = 3;
-  options.rounds = 3;
-  options.minTime = 0.2;
-  return options;
-}
-
-BenchOptions SmokeOptions() {
-  BenchOptions options;
-  options.smoke = true;
-  options.replayUsers = {10, 1000};
-  options.countedReplayUsers = {10};
-  options.lineLengths = {16, 64, 255};
-  options.patternCounts = {10, 100};
-  options.joinListSizes = {10, 1000};
-  options.userListFileLines = 1000;
-  options.heapUsers = 10000;
-  options.busyUsers = 200;
-  options.busySeconds = 60;
-  options.busyTalkRates = {1, 10, 100};
-  options.busyWaveJoins = 30;
-  options.repetitions = 1;
-  options.minTime = 0.001;
-  return options;
-}
-
-// What one benchmark measured, over its repetitions.
-struct Measurement {
-  std::vector<double> nanoseconds;  // CPU time per iteration
-  std::vector<std::map<std::string, double>> counters;  // per repetition
-
-  // The fastest repetition: what else runs on the machine only ever adds
-  // time, so the best of several is the steadiest figure to divide.
-  double Best() const {
-    return *std::min_element(nanoseconds.begin(), nanoseconds.end());
-  }
-};
-
-// Shows the runs as the console reporter does and keeps their figures.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  KeepingReporter()
-      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      Measurement& kept = measured[run.run_name.function_name];
-      kept.nanoseconds.push_back(
-          run.GetAdjustedCPUTime() * 1e9 /
-          benchmark::GetTimeUnitMultiplier(run.time_unit));
-      std::map<std::string, double>& counters = kept.counters.emplace_back();
-      for (const auto& [name, counter] : run.counters) {
-        counters[name] = counter.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  std::map<std::string, Measurement> measured;
-};
-
-class Figures {
- public:
-  explicit Figures(const std::map<std::string, Measurement>& measured)
-      : measured_(measured) {}
-
-  bool Has(const std::string& name) const { return measured_.count(name) != 0; }
-  // Best CPU time of one iteration divided by the units of a pass.
-  double PerUnit(const std::string& name, const char* unit) const {
-    const Measurement& m = measured_.at(name);
-    return m.Best() / m.counters.back().at(unit);
-  }
-  double Best(const std::string& name) const {
-    return measured_.at(name).Best();
-  }
-  double Counter(const std::string& name, const std::string& counter) const {
-    return measured_.at(name).counters.back().at(counter);
-  }
-
- private:
-  const std::map<std::string, Measurement>& measured_;
 };
 
 std::string Size(int64_t size) {

@@ -31,6 +31,10 @@ struct BenchOptions {
   double minTime = 0;  // seconds per repetition
 };
 
+// Every benchmark at full size, and at small sizes for a moment.
+BenchOptions FullOptions();
+BenchOptions SmokeOptions();
+
 // The counters that the figures are computed from.
 inline constexpr char kLinesPerPass[] = "lines_per_pass";
 inline constexpr char kJoinsPerPass[] = "joins_per_pass";
