@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -83,19 +82,17 @@ class ScratchDirectory {
   std::abort();
 }
 
-// The nearest-rank percentile of sorted values.
-double Percentile(const std::vector<double>& sorted, double percent) {
+// The nearest-rank percentile of sorted values: the smallest value that
+// `percent` in 100 of them do not exceed.
+double Percentile(const std::vector<double>& sorted, size_t percent) {
   if (sorted.empty()) return 0;
-  const size_t rank = static_cast<size_t>(
-      std::ceil(percent / 100 * static_cast<double>(sorted.size())));
+  const size_t rank = (percent * sorted.size() + 99) / 100;
   return sorted[std::max<size_t>(rank, 1) - 1];
 }
 
 Latencies Summarise(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   Latencies latencies;
-  latencies.count = static_cast<int64_t>(values.size());
-  latencies.never = std::count(values.begin(), values.end(), kNever);
   latencies.p50 = Percentile(values, 50);
   latencies.p99 = Percentile(values, 99);
   return latencies;

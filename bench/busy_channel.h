@@ -21,13 +21,11 @@ struct BusyChannelScenario {
   int waveJoinsPerSecond = 10;
 };
 
-// Latencies in simulated seconds, the nearest-rank percentiles of those
-// that happened at all; one that never happened counts as infinite.
+// Nearest-rank percentiles of latencies in simulated seconds; what never
+// happened counts as infinitely late.
 struct Latencies {
   double p50 = 0;
   double p99 = 0;
-  int64_t count = 0;
-  int64_t never = 0;
 };
 
 struct BusyChannelFigures {
