@@ -165,21 +165,40 @@ WaitingLine* OutputScheduler::WaitingCopy(LineClass lineClass,
   return nullptr;
 }
 
-bool OutputScheduler::Next(int64_t now, WaitingLine* line) {
-  for (std::deque<WaitingLine>& lines : classes_) {
-    if (lines.empty()) continue;
-    WaitingLine& first = lines.front();
-    // A waiting line is charged one byte more, for the NUL it once kept.
-    if (!MayLeave(first.weight, static_cast<int>(first.bytes.size() + 1),
-                  now)) {
-      return false;
-    }
-    Forget(first);
-    *line = std::move(first);
-    lines.pop_front();
-    return true;
+std::deque<WaitingLine>* OutputScheduler::NextLines() {
+  // Between two lines of one answer one line of the bot's own order-keeping
+  // may go, so that a listing never holds up a ban; a new answer goes
+  // before them all the same.
+  const std::deque<WaitingLine>& commands = Lines(LineClass::kCommand);
+  if (Lines(LineClass::kConnection).empty() && !commands.empty() &&
+      !Lines(LineClass::kModeration).empty() && !moderationBetween_ &&
+      commands.front().purpose.answer != 0 &&
+      commands.front().purpose.answer == lastAnswerLeft_) {
+    return &Lines(LineClass::kModeration);
   }
-  return false;
+  for (std::deque<WaitingLine>& lines : classes_) {
+    if (!lines.empty()) return &lines;
+  }
+  return nullptr;
+}
+
+bool OutputScheduler::Next(int64_t now, WaitingLine* line) {
+  std::deque<WaitingLine>* lines = NextLines();
+  if (lines == nullptr) return false;
+  WaitingLine& first = lines->front();
+  // A waiting line is charged one byte more, for the NUL it once kept.
+  if (!MayLeave(first.weight, static_cast<int>(first.bytes.size() + 1),
+                now)) {
+    return false;
+  }
+  const LineClass lineClass = first.purpose.lineClass;
+  moderationBetween_ = lineClass == LineClass::kModeration &&
+                       !Lines(LineClass::kCommand).empty();
+  if (lineClass == LineClass::kCommand) lastAnswerLeft_ = first.purpose.answer;
+  Forget(first);
+  *line = std::move(first);
+  lines->pop_front();
+  return true;
 }
 
 std::vector<const WaitingLine*> OutputScheduler::InOrder() const {

@@ -61,6 +61,9 @@ struct WaitingLine {
 // Decides which line the bot sends and when. It owns the pacing clock (two
 // short lines at once, then about one every two seconds), the server's
 // quota with what was sent against it, and the lines that wait for either.
+// Of the waiting lines the oldest of the first class leaves first, but for
+// one thing: between two lines of one answer, one line of the bot's own
+// moderation may go, so that a long listing never holds a ban up.
 // Passive: the client offers it lines and asks it which may leave now, and
 // sends them itself; nothing here sends or waits. Times are monotonic
 // seconds and must not go back.
@@ -133,6 +136,8 @@ class OutputScheduler {
     return lineClass != LineClass::kModeration;
   }
   bool MayLeave(int weight, int length, int64_t now);
+  // The lines whose first leaves next; null when none waits.
+  std::deque<WaitingLine>* NextLines();
   // Makes room among the shared lines for `bytes` more of class
   // `lineClass`, dropping lines of lower classes; false when it cannot.
   bool MakeRoom(LineClass lineClass, size_t bytes);
@@ -155,6 +160,10 @@ class OutputScheduler {
   uint64_t lineIds_ = 0;
   // The last answer that was dropped: its later lines are dropped too.
   uint64_t droppedAnswer_ = 0;
+  // The answer of the command line that left last, and whether one of the
+  // bot's own lines has left since, between two of its lines.
+  uint64_t lastAnswerLeft_ = 0;
+  bool moderationBetween_ = false;
   long long dropped_ = 0;
   long long droppedModeration_ = 0;
 };
