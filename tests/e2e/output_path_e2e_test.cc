@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/e2e_support.h"
 #include "e2e/sandbox_scenario.h"
 #include "gtest/gtest.h"
 
