@@ -44,7 +44,8 @@ class ChatClient {
   // Writes the counts of limited lines left out in minutes that are over;
   // the receive loop calls it after every wait, mostly with none.
   void FlushLogCounts() {
-    if (logLimiter_.HasLeftOut() || droppedLines_ > 0 || droppedBans_ > 0) {
+    if (logLimiter_.HasLeftOut() || droppedLines_ > 0 || droppedBans_ > 0 ||
+        output.HasDropped()) {
       WriteLogCounts();
     }
   }

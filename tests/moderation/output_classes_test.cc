@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/output_scheduler.h"
 #include "core/server_quota.h"
 #include "support/bot_fixture.h"
 
@@ -83,6 +84,37 @@ TEST_F(OutputClassesTest, AMasterIsAnsweredAtOnceDuringAWaveOfBans) {
   for (const std::string& line : LogMessages()) {
     EXPECT_FALSE(line.starts_with("Dropped ")) << line;
   }
+}
+
+TEST_F(OutputClassesTest, BansPastTheirBoundAreCountedInTheLog) {
+  constexpr int kJoins = 1100;
+  for (int i = 0; i < kJoins; ++i) {
+    Event(Format("1002 JOIN lamer%d 0010 [CHAT]", i));
+    Event(Format("1003 LEAVE lamer%d 0000", i));
+  }
+  const int sent = static_cast<int>(
+      SentLines().size());  // what pacing let out at once: bans only
+  ASSERT_EQ(bot.output.Waiting(),
+            static_cast<int>(OutputScheduler::kMaxModerationLines));
+  bot.OnIdle();
+  const long long dropped =
+      kJoins - sent -
+      static_cast<long long>(OutputScheduler::kMaxModerationLines);
+  const std::string expected = Format(
+      "Dropped %lld lines of the bot's own moderation: 1024 were waiting; a "
+      "shitlisted user is banned when he next joins.",
+      dropped);
+  int reports = 0;
+  for (const std::string& line : LogMessages()) {
+    if (line == expected) ++reports;
+  }
+  EXPECT_EQ(reports, 1);
+  // The user is banned when he next joins, once there is room again.
+  for (int second = 0; second < 10; ++second) Tick();
+  EXPECT_EQ(connection->sent.find("/ban lamer1099\r\n"), std::string::npos);
+  Event("1002 JOIN lamer1099 0010 [CHAT]");
+  for (int second = 0; second < 2200; ++second) Tick();
+  EXPECT_NE(connection->sent.find("/ban lamer1099\r\n"), std::string::npos);
 }
 
 TEST_F(OutputClassesTest, SmallTalkWaitsBehindAMastersAnswer) {
