@@ -3,6 +3,8 @@
 // figures that the targets are about, one line per target,
 // "target NAME VALUE LIMIT ok" (or "over"), and draws the replay's cost per
 // line against users and a join's cost against the access list as a PNG.
+// The busy channel's figures are simulated seconds, its targets among the
+// others.
 //
 //   vex_benchmarks [--vex_smoke] [--vex_plot=PATH] [--vex_valgrind=PATH]
 //                  [--vex_counter=PATH] [benchmark flags]
@@ -14,7 +16,6 @@
 // --vex_valgrind the valgrind to run it under.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "bench/benchmarks.h"
 #include "bench/event_mix.h"
 #include "bench/instruction_counter.h"
+#include "bench/kept_figures.h"
 #include "bench/plot_png.h"
 #include "core/format.h"
 
@@ -56,94 +58,6 @@ struct Settings {
   std::string plotPath;
   std::string valgrind;
   std::string counter;
-};
-
-BenchOptions FullOptions() {
-  BenchOptions options;
-  options.replayUsers = {10, 1000, 100000, 1000000};
-  options.countedReplayUsers = {10, 100000};
-  options.lineLengths = {16, 64, 128, 255};
-  options.patternCounts = {10, 100, 1000};
-  options.joinListSizes = {10, 100, 1000, 10000, 100000};
-  options.userListFileLines = 100000;
-  options.heapUsers = 1000000;
-  options.repetitions = 3;
-  options.rounds = 3;
-  options.minTime = 0.2;
-  return options;
-}
-
-BenchOptions SmokeOptions() {
-  BenchOptions options;
-  options.smoke = true;
-  options.replayUsers = {10, 1000};
-  options.countedReplayUsers = {10};
-  options.lineLengths = {16, 64, 255};
-  options.patternCounts = {10, 100};
-  options.joinListSizes = {10, 1000};
-  options.userListFileLines = 1000;
-  options.heapUsers = 10000;
-  options.repetitions = 1;
-  options.minTime = 0.001;
-  return options;
-}
-
-// What one benchmark measured, over its repetitions.
-struct Measurement {
-  std::vector<double> nanoseconds;  // CPU time per iteration
-  std::vector<std::map<std::string, double>> counters;  // per repetition
-
-  // The fastest repetition: what else runs on the machine only ever adds
-  // time, so the best of several is the steadiest figure to divide.
-  double Best() const {
-    return *std::min_element(nanoseconds.begin(), nanoseconds.end());
-  }
-};
-
-// Shows the runs as the console reporter does and keeps their figures.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  KeepingReporter()
-      : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      Measurement& kept = measured[run.run_name.function_name];
-      kept.nanoseconds.push_back(
-          run.GetAdjustedCPUTime() * 1e9 /
-          benchmark::GetTimeUnitMultiplier(run.time_unit));
-      std::map<std::string, double>& counters = kept.counters.emplace_back();
-      for (const auto& [name, counter] : run.counters) {
-        counters[name] = counter.value;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  std::map<std::string, Measurement> measured;
-};
-
-class Figures {
- public:
-  explicit Figures(const std::map<std::string, Measurement>& measured)
-      : measured_(measured) {}
-
-  bool Has(const std::string& name) const { return measured_.count(name) != 0; }
-  // Best CPU time of one iteration divided by the units of a pass.
-  double PerUnit(const std::string& name, const char* unit) const {
-    const Measurement& m = measured_.at(name);
-    return m.Best() / m.counters.back().at(unit);
-  }
-  double Best(const std::string& name) const {
-    return measured_.at(name).Best();
-  }
-  double Counter(const std::string& name, const std::string& counter) const {
-    return measured_.at(name).counters.back().at(counter);
-  }
-
- private:
-  const std::map<std::string, Measurement>& measured_;
 };
 
 std::string Size(int64_t size) {
@@ -187,6 +101,9 @@ std::vector<std::string> Needed(const BenchOptions& options) {
   }
   names.push_back("LoadUserList/" + Size(options.userListFileLines));
   names.push_back("SeenListHeap/" + Size(options.heapUsers));
+  for (const std::string& busy : BusyChannelBenchmarkNames(options)) {
+    names.push_back(busy);
+  }
   return names;
 }
 
@@ -343,9 +260,14 @@ bool Report(const Settings& settings, const Figures& figures) {
   }
   const std::string load = "LoadUserList/" + Size(options.userListFileLines);
   const double loadMilliseconds = figures.Best(load) / 1e6;
-  std::printf("\nLoading a user list file of %lld lines: %.1f ms\n\n",
+  std::printf("\nLoading a user list file of %lld lines: %.1f ms\n",
               static_cast<long long>(options.userListFileLines),
               loadMilliseconds);
+  const std::vector<TargetFigure> busyTargets = ReportBusyChannel(
+      options, [&figures](const std::string& name, const std::string& counter) {
+        return figures.Counter(name, counter);
+      });
+  std::printf("\n");
 
   if (!settings.plotPath.empty()) {
     PlotPanel replayPanel;
@@ -411,6 +333,9 @@ bool Report(const Settings& settings, const Figures& figures) {
   } else {
     ok &= Missing(chainTarget, kChainGrowthInstructionsLimit);
   }
+  for (const TargetFigure& target : busyTargets) {
+    ok &= Target(target.name, target.value, target.limit);
+  }
   return ok;
 }
 
@@ -447,6 +372,7 @@ int main(int argc, char** argv) {
   RegisterReplayBenchmarks(settings.options);
   RegisterResponderBenchmarks(settings.options);
   RegisterUserListBenchmarks(settings.options);
+  RegisterBusyChannelBenchmarks(settings.options);
 
   KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -128,8 +128,8 @@ FuzzBot::FuzzBot() {
 
 void FuzzBot::CheckInvariants() {
   CheckLogLines(log.Text());
-  for (const QueuedLine& line : bot.outputQueue.Lines()) {
-    CheckOutgoingLine(line.bytes);
+  for (const WaitingLine* line : bot.output.InOrder()) {
+    CheckOutgoingLine(line->bytes);
   }
 }
 

@@ -146,8 +146,10 @@ class ChatBot : public ChatClient {
   // did not take it, and the bot kicks him instead, once.
   void BanOnOwn(const std::string& name);
   // The line of the last Send was a slash command for `requester`: an error
-  // the server sends back for it goes to him.
-  void TrackRequest(const std::string& requester);
+  // the server sends back for it goes to him. `claim`, a line that says the
+  // command worked, goes to him only once the command has been out for the
+  // server's answer time without an error.
+  void TrackRequest(const std::string& requester, std::string claim = "");
   // The join command to `channelName` for `requester`: the channel becomes
   // the home channel only once the server puts the bot there.
   void ExpectJoin(const std::string& channelName, const std::string& requester);
@@ -191,6 +193,7 @@ class ChatBot : public ChatClient {
     uint64_t lineId = 0;
     int64_t sentAt = -1;
     bool answered = false;
+    std::string claim;
   };
   struct PendingJoin {
     std::string channel;

@@ -39,14 +39,13 @@ ChatClient::ChatClient(Platform& platform)
 
 ChatClient::~ChatClient() {
   CloseLog();
-  outputQueue.Clear();
   roster.Clear();
   if (sock != -1) platform.CloseSocket(sock);
 }
 
 int ChatClient::Connect() {
   ReportDroppedLines();
-  outputQueue.Clear();
+  output.StartConnection();
   uint32_t address = 0;
   if (IsDottedAddress(server)) {
     address = platform.DottedAddress(server);
@@ -67,14 +66,12 @@ int ChatClient::Connect() {
   }
   if (platform.ConnectSocket(sock, address, port) == 0) {
     connectedAt = platform.MonotonicSeconds();
-    // A new session: nothing confirmed, nothing counted against the
-    // server's flood limit yet.
+    // A new session: nothing confirmed yet.
     loginConfirmed = false;
     loginSentAt = -1;
     loginLineId = 0;
     loginTranscript.clear();
     sessionEnd = SessionEnd::kConnectionLost;
-    quotaLedger.Clear();
     HomeReached();
     OnConnected();
     return 1;
@@ -92,7 +89,8 @@ int ChatClient::Logon() {
       Format("%c%c%s\r\n%s\r\n", 3, 4, userName.c_str(), password.c_str());
   // The log entry ends after the user name: the password never reaches it.
   // The server counts no login against its flood limit.
-  loginLineId = QueueOrSend(line, 2 + userName.size(), false);
+  loginLineId = QueueOrSend(line, LinePurpose{LineClass::kConnection},
+                            2 + userName.size(), false);
   loginSentAt = SentAtOf(loginLineId);
   return 1;
 }

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversation/text_functions.h"
 #include "core/chat_event.h"
 #include "core/log_limiter.h"
-#include "core/output_queue.h"
+#include "core/output_scheduler.h"
 #include "core/server_quota.h"
 #include "platform/platform.h"
 #include "users/user_list.h"
@@ -43,7 +44,10 @@ class ChatClient {
   // Writes the counts of limited lines left out in minutes that are over;
   // the receive loop calls it after every wait, mostly with none.
   void FlushLogCounts() {
-    if (logLimiter_.HasLeftOut() || droppedLines_ > 0) WriteLogCounts();
+    if (logLimiter_.HasLeftOut() || droppedLines_ > 0 || droppedBans_ > 0 ||
+        output.HasDropped()) {
+      WriteLogCounts();
+    }
   }
 
   // --- Signals -------------------------------------------------------------
@@ -77,13 +81,35 @@ class ChatClient {
   // Puts the line on the socket; its log entry shows the first `loggable`
   // bytes.
   int SendNow(const std::string& line, size_t loggable = std::string::npos);
+  // Send and Reply make lines for the purpose of the LinesFor in force
+  // (small talk when there is none); SendFor says what its line is for.
   int Send(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int SendFor(LinePurpose purpose, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
   int Reply(int whispered, const std::string& speaker, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
-  // Sends what the queue holds as far as pacing allows; most turns find it
-  // empty, which costs no call.
+  // Whispers the pieces to `speaker`, a blank between two, in as few lines
+  // as the longest line allows; a piece is never broken (one too long for
+  // a line of its own is cut like any line).
+  void WhisperWrapped(const std::string& speaker,
+                      const std::vector<std::string_view>& pieces);
+  // While one lives, the lines that Send and Reply make are of `lineClass`
+  // and form one answer, which waits whole or not at all.
+  class LinesFor {
+   public:
+    LinesFor(ChatClient& client, LineClass lineClass);
+    ~LinesFor();
+    LinesFor(const LinesFor&) = delete;
+    LinesFor& operator=(const LinesFor&) = delete;
+
+   private:
+    ChatClient& client_;
+    LinePurpose saved_;
+  };
+  // Sends what waits as far as pacing allows; most turns find nothing
+  // waiting, which costs no call.
   void FlushQueue() {
-    if (!outputQueue.Empty()) DrainQueue();
+    if (!output.Empty()) DrainQueue();
   }
   // Called whenever a line has gone out on the socket, with its id.
   virtual void OnLineSent(uint64_t id);
@@ -185,17 +211,13 @@ class ChatClient {
   std::string channel;
   std::string lastSpeaker;
   uint16_t port = 6112;
-  int64_t pacingClock = 0;
-  OutputQueue outputQueue;
+  // Which line leaves when: pacing, the server's quota, the waiting lines.
+  OutputScheduler output;
   // When the current connection was made, in monotonic seconds.
   int64_t connectedAt = 0;
   // Why the last connection attempt failed: the address and the reason.
   std::string connectFailure;
 
-  // The server's flood limit, when one is configured, and what was sent
-  // lately against it.
-  ServerQuota quota;
-  QuotaLedger quotaLedger;
   // The id of the line that the last Send or Reply made, or found waiting
   // unchanged in the queue; 0 when it was dropped.
   uint64_t lastLineId = 0;
@@ -240,18 +262,17 @@ class ChatClient {
   // strings keep their room and a line costs no allocation. No event
   // operation dispatches a line.
   EventFields eventFields_;
-  // Sends the line now or queues it; `loggable` limits its log entry, and
-  // only a `counted` line weighs on the server's quota (the login does
+  // Sends the line now or lets it wait; `loggable` limits its log entry,
+  // and only a `counted` line weighs on the server's quota (the login does
   // not). A line cut to fit the quota is cut in place. Returns the line's
   // id, or 0 when it was dropped.
-  uint64_t QueueOrSend(std::string& line, size_t loggable = std::string::npos,
+  uint64_t QueueOrSend(std::string& line, LinePurpose purpose,
+                       size_t loggable = std::string::npos,
                        bool counted = true);
-  bool MayLeave(int weight, int length);
-  void Transmit(const std::string& line, size_t loggable, int weight,
-                uint64_t id);
+  void Transmit(const std::string& line, size_t loggable, uint64_t id);
   void NoteLineSent(uint64_t id);
-  // Logs how many lines the full queue dropped, unless the log has had
-  // enough of that; then the count goes on and comes later.
+  // Logs how many lines found no room, unless the log has had enough of
+  // that; then the count goes on and comes later.
   void ReportDroppedLines();
   void WriteLogCounts();
   // The server's 2010 line: the login holds, so the home channel is next.
@@ -269,8 +290,12 @@ class ChatClient {
                                  bool maskPassword = true) const;
   void HomeReached();
 
-  uint64_t lineIds_ = 0;
+  // What the lines that Send and Reply make are for, and the number of the
+  // last answer a LinesFor began.
+  LinePurpose purpose_;
+  uint64_t answers_ = 0;
   long long droppedLines_ = 0;
+  long long droppedBans_ = 0;
   LogLimiter logLimiter_;
 
   // IsAddressedToMe for a line that holds the own name `me` (folded) or

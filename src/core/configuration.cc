@@ -272,6 +272,7 @@ bool ChatBot::SetConfigValue(const char* key, const std::string& value,
       return false;
     }
   } else if (name == "quota") {
+    ServerQuota quota;
     if (!ParseQuota(value, &quota)) {
       NoteConfigLine(
           Format("Skipped %s line %d: quota must be four positive numbers: "
@@ -279,6 +280,7 @@ bool ChatBot::SetConfigValue(const char* key, const std::string& value,
                  path, number));
       return false;
     }
+    output.SetQuota(quota);
   } else if (name == "seenlimit") {
     int64_t limit = 0;
     if (!ParsePositive(ConfigWord(value), &limit)) {

@@ -93,7 +93,7 @@ int ChatClient::OnShutdown() {
 }
 
 int ChatClient::OnTalk(const std::string&, std::string&, int) {
-  const int waiting = outputQueue.Count();
+  const int waiting = output.Waiting();
   if (backlogMuted) {
     if (waiting > 0) return 0;
     backlogMuted = 0;

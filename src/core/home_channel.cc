@@ -51,7 +51,8 @@ void ChatClient::LookHome() {
              "Rejoining the home channel %s (try %d; the next in %d seconds if "
              "this one fails).",
              homeChannel.c_str(), homeTries, homeRetryPause);
-  Send("/join %s\r\n", homeChannel.c_str());
+  SendFor({LineClass::kModeration, true}, "/join %s\r\n",
+          homeChannel.c_str());
   homeCheckAt = now + homeRetryPause;
   homeRetryPause = std::min(homeRetryPause * 2, kLongestHomeRetryPause);
 }

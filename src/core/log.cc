@@ -102,7 +102,9 @@ void ChatClient::WriteLogCounts() {
     logLimiter_.TakeCounts(platform.MonotonicSeconds(), &counts);
     for (const std::string& count : counts) Log("%s", count.c_str());
   }
-  if (droppedLines_ > 0) ReportDroppedLines();
+  if (droppedLines_ > 0 || droppedBans_ > 0 || output.HasDropped()) {
+    ReportDroppedLines();
+  }
 }
 
 void ChatClient::CloseLog() { logFile.reset(); }

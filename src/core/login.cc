@@ -43,7 +43,7 @@ void ChatClient::ConfirmLogin() {
   loginConfirmed = true;
   loginTranscript.clear();
   loginRetryPause = 0;
-  Send("/join %s\r\n", homeChannel.c_str());
+  SendFor({LineClass::kConnection}, "/join %s\r\n", homeChannel.c_str());
   ScheduleHomeCheck(kHomeCheckDelaySeconds);
 }
 

@@ -12,9 +12,6 @@ namespace vex {
 
 namespace {
 
-// Output may be booked at most this far ahead of now.
-constexpr int64_t kMaxBookedAhead = 4;
-
 bool EndsWith(const char* text, const char* suffix) {
   const size_t textLength = std::strlen(text);
   const size_t suffixLength = std::strlen(suffix);
@@ -66,12 +63,7 @@ void CapOutgoingLine(std::string& line, const char* format) {
 }
 
 int ChatClient::MayTransmit(int length) {
-  const int64_t now = platform.MonotonicSeconds();
-  if (pacingClock < now) pacingClock = now;
-  const int64_t candidate = pacingClock + length / 100 + 2;
-  if (candidate - now > kMaxBookedAhead) return 0;
-  pacingClock = candidate;
-  return 1;
+  return output.MayTransmit(length, platform.MonotonicSeconds());
 }
 
 int ChatClient::SendNow(const std::string& line, size_t loggable) {
@@ -82,18 +74,8 @@ int ChatClient::SendNow(const std::string& line, size_t loggable) {
   return 0;
 }
 
-bool ChatClient::MayLeave(int weight, int length) {
-  // The quota is asked first: a line it holds back books no pacing time.
-  // Without a quota it allows every line, and the clock need not be read.
-  return (!quota.enabled() ||
-          quotaLedger.Allows(quota, weight, platform.MonotonicSeconds())) &&
-         MayTransmit(length);
-}
-
-void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
+void ChatClient::Transmit(const std::string& line, size_t loggable,
                           uint64_t id) {
-  // A line of no weight (all of them without a quota) books nothing.
-  if (weight > 0) quotaLedger.Book(weight, platform.MonotonicSeconds());
   SendNow(line, loggable);
   if (IsServerCommand(line)) {
     lastCommandLineId = id;
@@ -102,54 +84,53 @@ void ChatClient::Transmit(const std::string& line, size_t loggable, int weight,
   NoteLineSent(id);
 }
 
-// Every reply passes through here: the steps of sending a line are inlined
-// into it.
-[[gnu::flatten]] uint64_t ChatClient::QueueOrSend(std::string& line,
-                                                  size_t loggable,
-                                                  bool counted) {
-  int weight = 0;
-  if (counted && quota.enabled()) {
-    if (!FitLineToQuota(quota, line)) {
+uint64_t ChatClient::QueueOrSend(std::string& line, LinePurpose purpose,
+                                 size_t loggable, bool counted) {
+  const OutputScheduler::Offered offered = output.Offer(
+      line, purpose, loggable, counted, platform.MonotonicSeconds());
+  lastLineId = offered.id;
+  switch (offered.outcome) {
+    case OutputScheduler::Outcome::kSendNow:
+      Transmit(line, loggable, offered.id);
+      break;
+    case OutputScheduler::Outcome::kQueued:
+      ReportDroppedLines();
+      break;
+    case OutputScheduler::Outcome::kDropped:
+      break;
+    case OutputScheduler::Outcome::kNeverFits:
       LogLimited(LogKind::kQuotaDrop,
                  "Dropped a line that the server's quota can never let "
                  "through: %s",
                  line.c_str());
-      lastLineId = 0;
-      return 0;
-    }
-    weight = quota.Weight(line);
+      break;
   }
-  // A new line never overtakes one that waits.
-  if (outputQueue.Count() == 0 &&
-      MayLeave(weight, static_cast<int>(line.size()))) {
-    lastLineId = ++lineIds_;
-    Transmit(line, loggable, weight, lastLineId);
-    return lastLineId;
-  }
-  // The same line waiting says it all once it goes last: a flood of joins
-  // and leaves, or of one command, then costs no memory, and of a master's
-  // "ban", "unban", "ban" in a row the ban is what is carried out last.
-  if (const QueuedLine* waiting = outputQueue.MoveToBack(line)) {
-    lastLineId = waiting->id;
-    return lastLineId;
-  }
-  const uint64_t id = ++lineIds_;
-  if (!outputQueue.Append(line, loggable, weight, id)) {
-    ++droppedLines_;
-    lastLineId = 0;
-    return 0;
-  }
-  ReportDroppedLines();
-  lastLineId = id;
-  return id;
+  return offered.id;
 }
 
+ChatClient::LinesFor::LinesFor(ChatClient& client, LineClass lineClass)
+    : client_(client), saved_(client.purpose_) {
+  client.purpose_ = LinePurpose{lineClass, false, ++client.answers_};
+}
+
+ChatClient::LinesFor::~LinesFor() { client_.purpose_ = saved_; }
+
 void ChatClient::ReportDroppedLines() {
-  if (droppedLines_ == 0) return;
-  if (LogLimited(LogKind::kDroppedLines,
+  droppedLines_ += output.TakeDropped();
+  droppedBans_ += output.TakeDroppedModeration();
+  if (droppedLines_ > 0 &&
+      LogLimited(LogKind::kDroppedLines,
                  "Dropped %lld lines: the output queue was full.",
                  static_cast<long long>(droppedLines_))) {
     droppedLines_ = 0;
+  }
+  if (droppedBans_ > 0 &&
+      LogLimited(LogKind::kDroppedLines,
+                 "Dropped %lld lines of the bot's own moderation: %zu were "
+                 "waiting; a shitlisted user is banned when he next joins.",
+                 static_cast<long long>(droppedBans_),
+                 OutputScheduler::kMaxModerationLines)) {
+    droppedBans_ = 0;
   }
 }
 
@@ -161,7 +142,19 @@ int ChatClient::Send(const char* format, ...) {
   AppendFormatV(line, format, arguments);
   va_end(arguments);
   CapOutgoingLine(line, format);
-  QueueOrSend(line);
+  QueueOrSend(line, purpose_);
+  return 0;
+}
+
+int ChatClient::SendFor(LinePurpose purpose, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string& line = outgoing_;
+  line.clear();
+  AppendFormatV(line, format, arguments);
+  va_end(arguments);
+  CapOutgoingLine(line, format);
+  QueueOrSend(line, purpose);
   return 0;
 }
 
@@ -198,19 +191,32 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
   }
   va_end(arguments);
   CapOutgoingLine(line, format);
-  QueueOrSend(line);
+  QueueOrSend(line, purpose_);
   return 0;
 }
 
-void ChatClient::DrainQueue() {
-  while (outputQueue.Count() > 0 &&
-         MayLeave(outputQueue.HeadWeight(),
-                  static_cast<int>(outputQueue.HeadLength()))) {
-    QueuedLine line;
-    outputQueue.Pop(&line);
-    Transmit(line.bytes, line.loggable, line.weight, line.id);
+void ChatClient::WhisperWrapped(const std::string& speaker,
+                                const std::vector<std::string_view>& pieces) {
+  const std::string prefix = "/w " + speaker + " ";
+  const size_t longest = output.LongestText(prefix);
+  std::string line = prefix;
+  for (std::string_view piece : pieces) {
+    if (line.size() > prefix.size() &&
+        line.size() + 1 + piece.size() > longest) {
+      Send("%s\r\n", line.c_str());
+      line = prefix;
+    }
+    if (line.size() > prefix.size()) line += ' ';
+    line += piece;
   }
-  if (outputQueue.Count() == 0 && droppedLines_ > 0) {
+  Send("%s\r\n", line.c_str());
+}
+
+void ChatClient::DrainQueue() {
+  const int64_t now = platform.MonotonicSeconds();
+  WaitingLine line;
+  while (output.Next(now, &line)) Transmit(line.bytes, line.loggable, line.id);
+  if (output.Empty() && (droppedLines_ > 0 || output.HasDropped())) {
     ReportDroppedLines();
     // The burst is over: hand the memory it took back to the system.
     platform.ReleaseFreeMemory();

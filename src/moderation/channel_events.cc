@@ -26,7 +26,7 @@ int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
     return 1;
   }
   if (roster.Count() == 2) {
-    Send("Yo!\r\n");
+    SendFor({LineClass::kTalk, true}, "Yo!\r\n");
     seenList.SetGreeted(name);
   }
   return 1;
@@ -44,7 +44,9 @@ int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
   seenList.Touch(name);
   ChatClient::OnUserLeft(name, flags, text);
   // Alone without operator rights: rejoining an empty channel gives them.
-  if (roster.Count() == 1 && !HasOperatorRights()) Send("/rejoin\r\n");
+  if (roster.Count() == 1 && !HasOperatorRights()) {
+    SendFor({LineClass::kModeration, true}, "/rejoin\r\n");
+  }
   return 1;
 }
 

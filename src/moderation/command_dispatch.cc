@@ -22,6 +22,12 @@ int ChatBot::TryCommand(const std::string& speaker, const std::string& text) {
   if (!EqualFoldingAscii(command.name, "validate")) {
     LogCommand(speaker, level, text);
   }
+  // What a command sends is one answer for the one who gave it: before
+  // everything but the login once he has validated, and with the answers to
+  // the unvalidated before that.
+  const LinesFor answer(*this, seenList.IsValidated(speaker)
+                                   ? LineClass::kCommand
+                                   : LineClass::kUnvalidated);
   return command.handler(*this, speaker, rest) != 0 ? 1 : 0;
 }
 

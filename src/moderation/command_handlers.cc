@@ -5,6 +5,7 @@
 
 #include "conversation/wildcard_match.h"
 #include "core/chat_bot.h"
+#include "core/format.h"
 #include "core/text.h"
 #include "moderation/help_commands.h"
 #include "users/pattern_intersection.h"
@@ -30,13 +31,15 @@ std::string OneLine(const char* arguments) {
   return text;
 }
 
+// The level of the operator commands.
+constexpr int32_t kOperatorLevel = 75;
+
 // Anyone can make new names, so those share a few guesses a minute. An
 // account that the access list names exactly (no wildcard) at operator
 // level, and that no newer pattern demotes, is its owner's alone: it keeps
 // just its own lock-out, so that a guessing flood cannot shut the
 // operators out.
 bool IsListedOperator(ChatBot& bot, const std::string& speaker) {
-  constexpr int32_t kOperatorLevel = 75;
   const UserEntry* entry = bot.accessList.Find(speaker);
   return entry != nullptr && UserList::IsPlainPattern(entry->name) &&
          entry->level >= kOperatorLevel &&
@@ -56,7 +59,15 @@ int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
     bot.validationGuard.Record(speaker, vouched, accepted, now, &notes);
   }
   for (const std::string& note : notes) bot.Log("%s", note.c_str());
-  if (accepted) bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
+  if (accepted) {
+    // An operator's answer goes with his commands, ahead of the answers to
+    // the many who may know the password; so it never comes after the
+    // command he gives next.
+    const bool toOperator = bot.accessList.LevelOf(speaker) >= kOperatorLevel;
+    const ChatClient::LinesFor answer(
+        bot, toOperator ? LineClass::kCommand : LineClass::kUnvalidated);
+    bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
+  }
   return 1;
 }
 
@@ -84,6 +95,13 @@ int Say(ChatBot& bot, const std::string& speaker, const char* arguments) {
   }
   bot.Send("%s\r\n", text.c_str());
   if (command) bot.TrackRequest(speaker);
+  // The server would cut it without a word.
+  const size_t longest = bot.output.LongestText(text);
+  if (text.size() > longest) {
+    bot.Send("/w %s The server takes at most %zu characters a line; the rest "
+             "was cut.\r\n",
+             speaker.c_str(), longest);
+  }
   return 1;
 }
 
@@ -152,8 +170,8 @@ int Ignore(ChatBot& bot, const std::string& speaker, const char* arguments) {
     return InsufficientPrivilege(bot, speaker);
   }
   bot.Send("/ignore %s\r\n", target.c_str());
-  bot.TrackRequest(speaker);
-  bot.Send("/w %s %s ignored.\r\n", speaker.c_str(), target.c_str());
+  bot.TrackRequest(speaker, Format("/w %s %s ignored.\r\n", speaker.c_str(),
+                                   target.c_str()));
   return 1;
 }
 
@@ -161,8 +179,8 @@ int Unsquelch(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   bot.Send("/unsquelch %s\r\n", target.c_str());
-  bot.TrackRequest(speaker);
-  bot.Send("/w %s %s unignored.\r\n", speaker.c_str(), target.c_str());
+  bot.TrackRequest(speaker, Format("/w %s %s unignored.\r\n",
+                                   speaker.c_str(), target.c_str()));
   return 1;
 }
 
@@ -175,9 +193,9 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (IsBlank(target)) return 1;
   if (bot.roster.Find(target) != nullptr) {
     bot.Send("/designate %s\r\n", target.c_str());
-    bot.TrackRequest(speaker);
-    bot.Send("/w %s %s Is now my designated heir.\r\n", speaker.c_str(),
-             target.c_str());
+    bot.TrackRequest(speaker,
+                     Format("/w %s %s Is now my designated heir.\r\n",
+                            speaker.c_str(), target.c_str()));
   } else {
     bot.Send("/w %s I don't see %s in the channel.\r\n", speaker.c_str(),
              target.c_str());

@@ -1,5 +1,6 @@
 #include "moderation/help_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -63,9 +64,6 @@ constexpr CommandHelp kCommandHelp[] = {
      "the bot's version, uptime, channel and the number of users seen"},
 };
 
-// The longest line the bot sends, its line end included.
-constexpr size_t kLongestLine = kMaxTextLength;
-
 const CommandHelp* HelpFor(std::string_view command) {
   for (const CommandHelp& help : kCommandHelp) {
     if (EqualFoldingAscii(command, help.name)) return &help;
@@ -73,26 +71,23 @@ const CommandHelp* HelpFor(std::string_view command) {
   return nullptr;
 }
 
-// Whispers `head`, the words and `tail` in as few lines as fit.
-void WhisperWrapped(ChatBot& bot, const std::string& speaker,
-                    const std::string& head,
-                    const std::vector<std::string_view>& words,
-                    std::string_view tail) {
-  const std::string prefix = "/w " + speaker + " ";
-  std::string line = prefix + head;
-  auto add = [&](std::string_view piece) {
-    if (line.size() + 1 + piece.size() + 2 > kLongestLine &&
-        line.size() > prefix.size()) {
-      bot.Send("%s\r\n", line.c_str());
-      line.assign(prefix).append(piece);
-    } else {
-      if (line.size() > prefix.size()) line += ' ';
-      line += piece;
-    }
-  };
-  for (std::string_view word : words) add(word);
-  add(tail);
-  bot.Send("%s\r\n", line.c_str());
+// Whispers `text`, wrapped at its blanks when it is too long for one line,
+// so that no word of it is lost to the longest line.
+void WhisperWords(ChatBot& bot, const std::string& speaker,
+                  std::string_view text) {
+  const std::string line = "/w " + speaker + " " + std::string(text);
+  if (line.size() <= bot.output.LongestText(line)) {
+    bot.Send("%s\r\n", line.c_str());
+    return;
+  }
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  bot.WhisperWrapped(speaker, words);
 }
 
 std::string Uptime(int64_t seconds) {
@@ -113,8 +108,9 @@ std::string_view CommandUsage(std::string_view command) {
 
 int ReplyUsage(ChatBot& bot, const std::string& speaker,
                std::string_view command) {
-  const std::string usage(CommandUsage(command));
-  bot.Send("/w %s Usage: %s\r\n", speaker.c_str(), usage.c_str());
+  WhisperWords(bot, speaker, Format("Usage: %.*s",
+                                    static_cast<int>(CommandUsage(command).size()),
+                                    CommandUsage(command).data()));
   return 1;
 }
 
@@ -154,19 +150,25 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
         bot.seenList.IsValidated(speaker)
             ? Format("Your commands at level %d:", level)
             : std::string("Your commands until you validate:");
-    WhisperWrapped(bot, speaker, head, open,
-                   "- \"help <command>\" tells more.");
+    std::vector<std::string_view> pieces;
+    pieces.reserve(open.size() + 2);
+    pieces.emplace_back(head);
+    pieces.insert(pieces.end(), open.begin(), open.end());
+    pieces.emplace_back("- \"help <command>\" tells more.");
+    bot.WhisperWrapped(speaker, pieces);
     return 1;
   }
   const CommandHelp* help = HelpFor(topic);
   const int slot = help != nullptr ? bot.commands.Lookup(help->name) : -1;
   if (slot < 0) {
-    bot.Send("/w %s There is no command %s; whisper help for yours.\r\n",
-             speaker.c_str(), topic.c_str());
+    WhisperWords(bot, speaker,
+                 Format("There is no command %s; whisper help for yours.",
+                        topic.c_str()));
     return 1;
   }
-  bot.Send("/w %s %s (level %d): %s.\r\n", speaker.c_str(), help->usage,
-           bot.commands.Slot(slot).minimumLevel, help->purpose);
+  WhisperWords(bot, speaker,
+               Format("%s (level %d): %s.", help->usage,
+                      bot.commands.Slot(slot).minimumLevel, help->purpose));
   return 1;
 }
 
@@ -174,9 +176,9 @@ int Status(ChatBot& bot, const std::string& speaker, const char*) {
   const int64_t up = bot.platform.MonotonicSeconds() - bot.startedAt;
   const std::string where = bot.channel.empty() ? std::string("in no channel")
                                                 : "in channel " + bot.channel;
-  bot.Send("/w %s Vex %s, up %s, %s, %d users seen.\r\n", speaker.c_str(),
-           VersionText(), Uptime(up).c_str(), where.c_str(),
-           bot.seenList.Count());
+  WhisperWords(bot, speaker,
+               Format("Vex %s, up %s, %s, %d users seen.", VersionText(),
+                      Uptime(up).c_str(), where.c_str(), bot.seenList.Count()));
   return 1;
 }
 

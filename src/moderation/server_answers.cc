@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/chat_bot.h"
 #include "core/text.h"
@@ -22,7 +24,7 @@ constexpr size_t kMostRequests = 32;
 }  // namespace
 
 void ChatBot::BanOnOwn(const std::string& name) {
-  Send("/ban %s\r\n", name.c_str());
+  SendFor({LineClass::kModeration, true}, "/ban %s\r\n", name.c_str());
   if (lastLineId == 0) return;
   for (const OwnBan& ban : ownBans) {
     if (EqualFoldingAscii(ban.name, name)) return;
@@ -31,10 +33,12 @@ void ChatBot::BanOnOwn(const std::string& name) {
   ownBans.push_back({name, lastLineId, SentAtOf(lastLineId)});
 }
 
-void ChatBot::TrackRequest(const std::string& requester) {
+void ChatBot::TrackRequest(const std::string& requester, std::string claim) {
+  // A command that never leaves is claimed by nobody.
   if (lastLineId == 0) return;
   if (requests.size() >= kMostRequests) requests.pop_front();
-  requests.push_back({requester, lastLineId, SentAtOf(lastLineId), false});
+  requests.push_back(
+      {requester, lastLineId, SentAtOf(lastLineId), false, std::move(claim)});
 }
 
 void ChatBot::ExpectJoin(const std::string& channelName,
@@ -95,13 +99,24 @@ void ChatBot::FollowUp(int64_t now) {
     for (const std::string& name : untaken) {
       LogLimited(LogKind::kUntakenBan,
                  "The ban of %s did not take; kicking instead.", name.c_str());
-      Send("/kick %s\r\n", name.c_str());
+      SendFor({LineClass::kModeration, true}, "/kick %s\r\n", name.c_str());
     }
   }
   if (!requests.empty()) {
-    std::erase_if(requests, [&](const Request& request) {
-      return request.sentAt >= 0 && now - request.sentAt > kAnswerSeconds;
+    std::vector<std::string> claims;
+    std::erase_if(requests, [&](Request& request) {
+      if (request.sentAt < 0 || now - request.sentAt <= kAnswerSeconds) {
+        return false;
+      }
+      // No error came in time: the server carried the command out.
+      if (!request.answered && !request.claim.empty()) {
+        claims.push_back(std::move(request.claim));
+      }
+      return true;
     });
+    for (const std::string& claim : claims) {
+      SendFor({LineClass::kCommand}, "%s", claim.c_str());
+    }
   }
   if (pendingJoin && pendingJoin->sentAt >= 0 &&
       now - pendingJoin->sentAt > kJoinAnswerSeconds) {
@@ -123,7 +138,8 @@ int ChatBot::OnChannel(const std::string& name, int32_t flags,
 }
 
 void ChatBot::JoinRefused() {
-  Send("/w %s I could not join %s; my home channel stays %s.\r\n",
+  SendFor({LineClass::kCommand},
+          "/w %s I could not join %s; my home channel stays %s.\r\n",
        pendingJoin->requester.c_str(), pendingJoin->channel.c_str(),
        homeChannel.c_str());
   pendingJoin.reset();
@@ -142,7 +158,8 @@ void ChatBot::RelayRefusal(const std::string& text) {
     request.answered = true;
     std::string words = text;
     StripLineBreaks(words);
-    Send("/w %s Server: %s\r\n", request.requester.c_str(), words.c_str());
+    SendFor({LineClass::kCommand}, "/w %s Server: %s\r\n",
+            request.requester.c_str(), words.c_str());
     break;
   }
   if (pendingJoin && pendingJoin->lineId == lastCommandLineId) JoinRefused();

@@ -35,7 +35,8 @@ void ChatBot::ListAccess(const std::string& speaker, int32_t limit) {
       ++leftOut;
       continue;
     }
-    Send("/w %s %s %d\r\n", speaker.c_str(), entry.name.c_str(), entry.level);
+    const std::string level = std::to_string(entry.level);
+    WhisperWrapped(speaker, {entry.name, level});
     ++listed;
   }
   // A long list would hold the output for many minutes at the server's

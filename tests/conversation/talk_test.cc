@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "support/bot_fixture.h"
 #include "users/user_entry.h"
+#include "support/waiting_lines.h"
 
 namespace vex {
 namespace {
@@ -48,7 +49,7 @@ class TalkTest : public BotTest {
 
   // Lets every waiting line leave.
   void Drain() {
-    while (bot.outputQueue.Count() > 0) {
+    while (bot.output.Waiting() > 0) {
       platform.Advance(2);
       bot.FlushQueue();
     }
@@ -93,9 +94,7 @@ TEST_P(TalkExampleTest, NormalisesAndHandsToTheNamedResponder) {
             1);
   EXPECT_EQ(TheReplyGenerator().Draws() - start.Draws(), draws);
   std::string expected = otherConnection.sent;
-  for (const QueuedLine& line : other.outputQueue.Lines()) {
-    expected += line.bytes;
-  }
+  expected += testing::WaitingBytes(other.output);
   EXPECT_EQ(answer, expected) << "'" << example.line << "' should become '"
                               << example.normalised << "', " << example.answer;
 }
@@ -170,7 +169,7 @@ struct Gate {
 
 void Squelch(ChatBot& bot, int64_t) { bot.seenList.SetSquelched("Ann"); }
 void FillBacklog(ChatBot& bot, int64_t) {
-  for (int i = 0; i < 6; ++i) bot.outputQueue.Append("waiting\r\n");
+  testing::QueueLines(bot.output, 6, bot.platform.MonotonicSeconds());
 }
 void SquelchAndFillBacklog(ChatBot& bot, int64_t now) {
   Squelch(bot, now);
@@ -276,7 +275,7 @@ TEST_F(TalkTest, ChatterOffBooksNoFloodTime) {
 
 TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
   for (int i = 0; i < 8; ++i) bot.Send("line %d\r\n", i);
-  ASSERT_EQ(bot.outputQueue.Count(), 6);
+  ASSERT_EQ(bot.output.Waiting(), 6);
   const int64_t stamp = StampOf("Ann");
   NewOutput();
 
@@ -285,7 +284,7 @@ TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
   EXPECT_EQ(bot.backlogMuted, 1);
   EXPECT_EQ(StampOf("Ann"), stamp);
 
-  while (bot.outputQueue.Count() > 1) {
+  while (bot.output.Waiting() > 1) {
     platform.Advance(2);
     bot.FlushQueue();
   }
@@ -304,7 +303,7 @@ TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
 }
 
 TEST_F(TalkTest, FiveWaitingLinesDoNotMute) {
-  for (int i = 0; i < 5; ++i) bot.outputQueue.Append("waiting\r\n");
+  testing::QueueLines(bot.output, 5, platform.monotonic);
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "/w Ann How should i know?\r\n");

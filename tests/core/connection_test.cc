@@ -243,12 +243,12 @@ TEST_F(ConnectionTest, AShortConnectionThenAnUnreachableServer) {
 }
 
 TEST_F(ConnectionTest, ConnectEmptiesTheOutputQueue) {
-  client.pacingClock = platform.monotonic + 4;
+  client.output.SetPacingClock(platform.monotonic + 4);
   client.Send("waiting\r\n");
-  ASSERT_EQ(client.outputQueue.Count(), 1);
+  ASSERT_EQ(client.output.Waiting(), 1);
   // Even an attempt that fails drops the waiting lines.
   EXPECT_EQ(client.Connect(), 0);
-  EXPECT_EQ(client.outputQueue.Count(), 0);
+  EXPECT_EQ(client.output.Waiting(), 0);
 }
 
 TEST_F(ConnectionTest, StateSurvivesAReconnection) {
@@ -258,7 +258,7 @@ TEST_F(ConnectionTest, StateSurvivesAReconnection) {
        End()});
   client.backlogMuted = 1;
   client.RunConnectionCycle();
-  const int64_t clock = client.pacingClock;
+  const int64_t clock = client.output.pacingClock();
   EXPECT_EQ(client.channel, "Main Hall");
   EXPECT_EQ(client.uniqueName, "robo#2");
   EXPECT_EQ(client.roster.Count(), 1);
@@ -268,7 +268,7 @@ TEST_F(ConnectionTest, StateSurvivesAReconnection) {
   client.RunConnectionCycle();
   EXPECT_EQ(client.channel, "Main Hall");
   EXPECT_EQ(client.roster.Count(), 1);
-  EXPECT_EQ(client.pacingClock, clock);
+  EXPECT_EQ(client.output.pacingClock(), clock);
 }
 
 TEST_F(ConnectionTest, DisconnectClosesOnce) {

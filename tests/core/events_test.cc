@@ -5,6 +5,7 @@
 
 #include "core/chat_client.h"
 #include "support/recording_client.h"
+#include "support/waiting_lines.h"
 
 namespace vex {
 namespace {
@@ -171,22 +172,22 @@ TEST_F(EventsTest, BacklogMuteFollowsTheQueue) {
       {6, 1, 0, 1}, {1, 1, 0, 1}, {0, 1, 1, 0},
   };
   for (const Case& c : kCases) {
-    client.outputQueue.Clear();
-    for (int i = 0; i < c.waiting; ++i) client.outputQueue.Append("x\r\n");
+    client.output.StartConnection();
+    testing::QueueLines(client.output, c.waiting, platform.monotonic, "x\r\n");
     client.backlogMuted = c.mutedBefore;
     std::string text = "hi";
     EXPECT_EQ(client.OnTalk("Ann", text, 0), c.allowed)
         << c.waiting << " waiting, muted " << c.mutedBefore;
     EXPECT_EQ(client.backlogMuted, c.mutedAfter)
         << c.waiting << " waiting, muted " << c.mutedBefore;
-    EXPECT_EQ(client.outputQueue.Count(), c.waiting);
+    EXPECT_EQ(client.output.Waiting(), c.waiting);
   }
 }
 
 TEST_F(EventsTest, BacklogMuteLastsUntilTheQueueHasDrained) {
   ConnectClient();
   // Book the clock full so that everything sent from here on waits.
-  client.pacingClock = platform.monotonic + 4;
+  client.output.SetPacingClock(platform.monotonic + 4);
   for (int i = 0; i < 6; ++i) client.Send("line %d\r\n", i);
   std::string text = "hi";
   EXPECT_EQ(client.OnTalk("Ann", text, 1), 0);
@@ -195,11 +196,11 @@ TEST_F(EventsTest, BacklogMuteLastsUntilTheQueueHasDrained) {
     platform.Advance(1);
     client.FlushQueue();
   }
-  ASSERT_EQ(client.outputQueue.Count(), 1);
+  ASSERT_EQ(client.output.Waiting(), 1);
   EXPECT_EQ(client.OnTalk("Ann", text, 1), 0);
   platform.Advance(2);
   client.FlushQueue();
-  ASSERT_EQ(client.outputQueue.Count(), 0);
+  ASSERT_EQ(client.output.Waiting(), 0);
   EXPECT_EQ(client.OnTalk("Ann", text, 1), 1);
   EXPECT_EQ(client.backlogMuted, 0);
 }

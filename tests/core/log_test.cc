@@ -225,7 +225,7 @@ TEST_F(LogTest, ThePasswordNeverReachesTheLog) {
   client.Disconnect();
   vex::testing::FakeConnection& second = platform.AddConnection();
   ASSERT_EQ(client.ConnectAndJoin(), 1);
-  EXPECT_EQ(client.outputQueue.Count(), 1);
+  EXPECT_EQ(client.output.Waiting(), 1);
   client.DispatchEvent("2010 NAME robo");
   for (int tick = 0; tick < 6; ++tick) {
     platform.Advance(1);

@@ -7,6 +7,7 @@
 
 #include "core/chat_client.h"
 #include "support/recording_client.h"
+#include "support/waiting_lines.h"
 
 namespace vex {
 namespace {
@@ -19,7 +20,7 @@ class OutputTest : public ClientTest {
   OutputTest() { ConnectClient(); }
 
   // The clock's lead over now.
-  int64_t Ahead() const { return client.pacingClock - platform.monotonic; }
+  int64_t Ahead() const { return client.output.pacingClock() - platform.monotonic; }
 
   // Lines of `length` bytes including their CR LF.
   static std::string LineOf(size_t length) {
@@ -28,8 +29,8 @@ class OutputTest : public ClientTest {
 
   Lines Queued() const {
     Lines lines;
-    for (const QueuedLine& line : client.outputQueue.Lines()) {
-      lines.push_back(line.bytes);
+    for (const WaitingLine* line : client.output.InOrder()) {
+      lines.push_back(line->bytes);
     }
     return lines;
   }
@@ -64,7 +65,7 @@ TEST_F(OutputTest, MayTransmitBooksAtMostFourSecondsAhead) {
       {7, 10, 0, 7},
   };
   for (const Case& c : kCases) {
-    client.pacingClock = platform.monotonic + c.ahead;
+    client.output.SetPacingClock(platform.monotonic + c.ahead);
     EXPECT_EQ(client.MayTransmit(c.length), c.allowed)
         << "ahead " << c.ahead << " length " << c.length;
     EXPECT_EQ(Ahead(), c.aheadAfter)
@@ -103,14 +104,14 @@ TEST_F(OutputTest, ThreeShortLinesInOneSecond) {
 }
 
 TEST_F(OutputTest, ANewLineNeverOvertakesAWaitingOne) {
-  client.pacingClock = platform.monotonic + 3;
+  client.output.SetPacingClock(platform.monotonic + 3);
   client.Send("first\r\n");
   ASSERT_EQ(Queued(), (Lines{"first\r\n"}));
   // The clock would allow this one, but it queues and books nothing.
   platform.Advance(3);
   client.Send("second\r\n");
   client.Reply(1, "Ann", "third\r\n");
-  EXPECT_EQ(client.pacingClock, platform.monotonic);
+  EXPECT_EQ(client.output.pacingClock(), platform.monotonic);
   EXPECT_EQ(connection->sent, "");
   EXPECT_EQ(Queued(), (Lines{"first\r\n", "second\r\n", "/w Ann third\r\n"}));
   client.FlushQueue();
@@ -122,15 +123,14 @@ TEST_F(OutputTest, ANewLineNeverOvertakesAWaitingOne) {
 
 TEST_F(OutputTest, AQueuedLineIsChargedOneByteMore) {
   // 99 bytes sent at once cost 2 seconds: allowed 2 seconds ahead.
-  client.pacingClock = platform.monotonic + 2;
+  client.output.SetPacingClock(platform.monotonic + 2);
   client.Send("%s", LineOf(99).c_str());
   EXPECT_EQ(connection->sent, LineOf(99));
   EXPECT_EQ(Ahead(), 4);
   // The same line from the queue is charged 100 bytes, 3 seconds: refused
   // 2 seconds ahead, allowed 1 second ahead.
   platform.Advance(2);
-  client.outputQueue.Append(LineOf(99));
-  EXPECT_EQ(client.outputQueue.HeadLength(), 100u);
+  testing::QueueLines(client.output, 1, platform.monotonic, LineOf(99));
   client.FlushQueue();
   EXPECT_EQ(Queued().size(), 1u);
   EXPECT_EQ(Ahead(), 2);
@@ -141,20 +141,20 @@ TEST_F(OutputTest, AQueuedLineIsChargedOneByteMore) {
 }
 
 TEST_F(OutputTest, FlushQueueOnAnEmptyQueueBooksNothing) {
-  client.pacingClock = platform.monotonic - 50;
+  client.output.SetPacingClock(platform.monotonic - 50);
   client.FlushQueue();
-  EXPECT_EQ(client.pacingClock, platform.monotonic - 50);
+  EXPECT_EQ(client.output.pacingClock(), platform.monotonic - 50);
   // After the last waiting line has gone, no further time is booked.
-  client.pacingClock = platform.monotonic + 4;
+  client.output.SetPacingClock(platform.monotonic + 4);
   client.Send("late\r\n");
   platform.Advance(2);
   client.FlushQueue();
   ASSERT_EQ(connection->sent, "late\r\n");
-  const int64_t booked = client.pacingClock;
+  const int64_t booked = client.output.pacingClock();
   client.FlushQueue();
   platform.Advance(1);
   client.FlushQueue();
-  EXPECT_EQ(client.pacingClock, booked);
+  EXPECT_EQ(client.output.pacingClock(), booked);
 }
 
 TEST_F(OutputTest, ReplyPrefixesTheSpeaker) {
@@ -220,10 +220,9 @@ TEST_F(OutputTest, LongLinesAreCutAndKeepTheirLineEnd) {
 }
 
 TEST_F(OutputTest, ALineOf255CharactersIsQueuedWhole) {
-  client.pacingClock = platform.monotonic + 4;
+  client.output.SetPacingClock(platform.monotonic + 4);
   client.Send("%s", LineOf(255).c_str());
-  ASSERT_EQ(client.outputQueue.Count(), 1);
-  EXPECT_EQ(client.outputQueue.HeadLength(), 256u);
+  ASSERT_EQ(client.output.Waiting(), 1);
   EXPECT_EQ(Queued().front(), LineOf(255));
   // Once the clock has caught up, even the longest line leaves.
   platform.Advance(4);
@@ -231,24 +230,20 @@ TEST_F(OutputTest, ALineOf255CharactersIsQueuedWhole) {
   EXPECT_EQ(connection->sent, LineOf(255));
 }
 
-TEST(OutputQueueTest, PopOnAnEmptyQueueGivesNothing) {
-  OutputQueue queue;
-  QueuedLine line;
+TEST(OutputSchedulerTest, NextOnAnEmptySchedulerGivesNothing) {
+  OutputScheduler output;
+  WaitingLine line;
   line.bytes = "stale";
-  line.length = 6;
-  EXPECT_EQ(queue.Pop(&line), 0);
-  EXPECT_EQ(line.length, 0u);
-  EXPECT_EQ(line.bytes, "");
-  EXPECT_EQ(queue.HeadLength(), 0u);
-  queue.Append("a\r\n");
-  queue.Append("bb\r\n");
-  EXPECT_EQ(queue.Count(), 2);
-  EXPECT_EQ(queue.Pop(&line), 1);
+  EXPECT_FALSE(output.Next(100, &line));
+  EXPECT_EQ(line.bytes, "stale");
+  testing::QueueLines(output, 1, 100, "a\r\n");
+  testing::QueueLines(output, 1, 100, "bb\r\n");
+  EXPECT_EQ(output.Waiting(), 2);
+  ASSERT_TRUE(output.Next(100, &line));
   EXPECT_EQ(line.bytes, "a\r\n");
-  EXPECT_EQ(line.length, 4u);
-  EXPECT_EQ(queue.HeadLength(), 5u);
-  queue.Clear();
-  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_EQ(output.Waiting(), 1);
+  output.StartConnection();
+  EXPECT_TRUE(output.Empty());
 }
 
 // The server's errors are taken for the last slash command that left, and
@@ -291,10 +286,10 @@ TEST_F(OutputTest, LinesQueuedWhenAConnectionEndsAreNeverSent) {
   client.userName = "robo";
   client.password = "secret";
   client.homeChannel = "Main";
-  client.pacingClock = platform.monotonic + 4;
+  client.output.SetPacingClock(platform.monotonic + 4);
   client.Send("stale one\r\n");
   client.Reply(0, "Ann", "stale two\r\n");
-  ASSERT_EQ(client.outputQueue.Count(), 2);
+  ASSERT_EQ(client.output.Waiting(), 2);
   client.Disconnect();
   platform.Advance(100);
   vex::testing::FakeConnection& next = platform.AddConnection();
@@ -319,46 +314,79 @@ class BoundedQueueTest : public ::vex::testing::ClientTest {
   BoundedQueueTest() {
     ConnectClient();
     // Booked ahead: everything below waits in the queue.
-    client.pacingClock = platform.monotonic + 4;
+    client.output.SetPacingClock(platform.monotonic + 4);
   }
 };
 
-TEST_F(BoundedQueueTest, ALineWaitingUnchangedIsNotQueuedAgain) {
+TEST_F(BoundedQueueTest, TheBotsOwnLineWaitingUnchangedIsNotQueuedAgain) {
+  // A join/leave flood: a greeting and a rejoin each time, which say all
+  // they have to say once.
+  const LinePurpose greeting{LineClass::kTalk, true};
+  const LinePurpose rejoin{LineClass::kModeration, true};
   for (int i = 0; i < 1000; ++i) {
-    client.Send("Yo!\r\n");
-    client.Send("/rejoin\r\n");
+    client.SendFor(greeting, "Yo!\r\n");
+    client.SendFor(rejoin, "/rejoin\r\n");
   }
-  ASSERT_EQ(client.outputQueue.Count(), 2);
+  ASSERT_EQ(client.output.Waiting(), 2);
   const uint64_t first = client.lastLineId;
-  client.Send("/rejoin\r\n");
+  client.SendFor(rejoin, "/rejoin\r\n");
   EXPECT_EQ(client.lastLineId, first);
   // Once it has left, the same line may wait again.
   for (int i = 0; i < 10; ++i) {
     platform.Advance(2);
     client.FlushQueue();
   }
-  EXPECT_EQ(connection->sent, "Yo!\r\n/rejoin\r\n");
-  client.pacingClock = platform.monotonic + 4;
-  client.Send("Yo!\r\n");
-  EXPECT_EQ(client.outputQueue.Count(), 1);
+  EXPECT_EQ(connection->sent, "/rejoin\r\nYo!\r\n");
+  client.output.SetPacingClock(platform.monotonic + 4);
+  client.SendFor(greeting, "Yo!\r\n");
+  EXPECT_EQ(client.output.Waiting(), 1);
 }
 
-TEST_F(BoundedQueueTest, ARepeatedLineWaitsOnceAndAfterWhatCameBetween) {
-  // A master's commands in a row: the last one is what holds, and a
-  // list asked for twice arrives whole.
-  for (const char* line :
-       {"/ban Bob\r\n", "/unban Bob\r\n", "/ban Bob\r\n", "hi\r\n", "ho\r\n",
-        "hi\r\n", "/w Ann list:\r\n", "/w Ann b 2\r\n", "/w Ann End.\r\n",
-        "/w Ann list:\r\n", "/w Ann b 2\r\n", "/w Ann End.\r\n"}) {
-    client.Send("%s", line);
+TEST_F(BoundedQueueTest, OwnLinesRepeatedWaitOnceAfterWhatCameBetween) {
+  // The bot's own ban, rejoin and ban again: the ban is what holds.
+  const LinePurpose own{LineClass::kModeration, true};
+  client.SendFor(own, "/ban Bob\r\n");
+  client.SendFor(own, "/rejoin\r\n");
+  client.SendFor(own, "/ban Bob\r\n");
+  for (int i = 0; i < 10; ++i) {
+    platform.Advance(2);
+    client.FlushQueue();
+  }
+  EXPECT_EQ(connection->sent, "/rejoin\r\n/ban Bob\r\n");
+}
+
+TEST_F(BoundedQueueTest, AnswersAreNeverMerged) {
+  // A master's ban, unban and ban each go out; a list asked for twice
+  // arrives twice, whole; so does small talk said twice.
+  {
+    const ChatClient::LinesFor answer(client, LineClass::kCommand);
+    client.Send("/ban Bob\r\n");
+  }
+  {
+    const ChatClient::LinesFor answer(client, LineClass::kCommand);
+    client.Send("/unban Bob\r\n");
+  }
+  {
+    const ChatClient::LinesFor answer(client, LineClass::kCommand);
+    client.Send("/ban Bob\r\n");
+  }
+  client.Send("hi\r\n");
+  client.Send("hi\r\n");
+  for (int i = 0; i < 2; ++i) {
+    const ChatClient::LinesFor answer(client, LineClass::kCommand);
+    for (const char* line : {"/w Ann list:\r\n", "/w Ann b 2\r\n",
+                             "/w Ann End.\r\n"}) {
+      client.Send("%s", line);
+    }
   }
   for (int i = 0; i < 20; ++i) {
     platform.Advance(2);
     client.FlushQueue();
   }
   EXPECT_EQ(connection->sent,
-            "/unban Bob\r\n/ban Bob\r\nho\r\nhi\r\n/w Ann list:\r\n"
-            "/w Ann b 2\r\n/w Ann End.\r\n");
+            "/ban Bob\r\n/unban Bob\r\n/ban Bob\r\n/w Ann list:\r\n"
+            "/w Ann b 2\r\n/w Ann End.\r\n/w Ann list:\r\n/w Ann b 2\r\n"
+            "/w Ann End.\r\nhi\r\nhi\r\n");
 }
 
 TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
@@ -367,8 +395,8 @@ TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
     int kept;
   };
   const Case kCases[] = {
-      {10, static_cast<int>(OutputQueue::kMaxLines)},
-      {255, static_cast<int>(OutputQueue::kMaxBytes / 255)},
+      {10, static_cast<int>(OutputScheduler::kMaxLines)},
+      {255, static_cast<int>(OutputScheduler::kMaxBytes / 255)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.length);
@@ -378,11 +406,11 @@ TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
       client.Send("%s%s\r\n", number.c_str(),
                   std::string(c.length - 2 - number.size(), '.').c_str());
     }
-    EXPECT_EQ(client.outputQueue.Count(), c.kept);
+    EXPECT_EQ(client.output.Waiting(), c.kept);
     EXPECT_EQ(client.lastLineId, 0u);
     // Nothing is logged for the lost lines until the burst is over.
     const size_t logged = LogMessages().size();
-    while (client.outputQueue.Count() > 0) {
+    while (client.output.Waiting() > 0) {
       platform.Advance(1);
       client.FlushQueue();
     }
@@ -400,7 +428,7 @@ TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
     std::filesystem::remove(logPath);
     client.CloseLog();
     client.OpenLog(logPath.c_str());
-    client.pacingClock = platform.monotonic + 4;
+    client.output.SetPacingClock(platform.monotonic + 4);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/recording_client.h"
+#include "support/waiting_lines.h"
 
 namespace vex {
 namespace {
@@ -69,8 +70,9 @@ TEST(ReceiveLoopTest, DispatchesTheLinesOfOneReceiveThenFlushesOnce) {
       {Bytes(Info("one") + "1001 USER Ann 0010\r\n" + Info("three")), End()});
   // One line waits and the pacing clock lets it go now: it must leave after
   // all three lines and before OnIdle.
-  session.client.pacingClock = session.platform.monotonic;
-  session.client.outputQueue.Append("queued\r\n");
+  session.client.output.SetPacingClock(session.platform.monotonic);
+  testing::QueueLines(session.client.output, 1, session.platform.monotonic,
+                      "queued\r\n");
   EXPECT_EQ(session.Run(), 0);
   EXPECT_EQ(session.client.calls, (Lines{InfoCall("one"), "OnUserShown Ann|10|",
                                          InfoCall("three"), "idle"}));
@@ -82,10 +84,11 @@ TEST(ReceiveLoopTest, IdleWaitsFlushAndCallOnIdleOncePerSecond) {
   Session session({Idle(), Idle(), Idle(), Idle(), End()});
   // The clock is booked 4 seconds ahead: a short line may leave whenever
   // it stands no more than 2 seconds ahead.
-  session.client.pacingClock = session.platform.monotonic + 4;
-  session.client.outputQueue.Append("a\r\n");
-  session.client.outputQueue.Append("b\r\n");
-  session.client.outputQueue.Append("c\r\n");
+  session.client.output.SetPacingClock(session.platform.monotonic + 4);
+  for (const char* line : {"a\r\n", "b\r\n", "c\r\n"}) {
+    testing::QueueLines(session.client.output, 1, session.platform.monotonic,
+                        line);
+  }
   const int64_t start = session.platform.monotonic;
   session.Run();
   EXPECT_EQ(session.client.calls, (Lines{"idle", "idle", "idle", "idle"}));

@@ -90,7 +90,7 @@ class QuotaPacingTest : public ClientTest {
  protected:
   QuotaPacingTest() {
     ConnectClient();
-    client.quota = kQuota;
+    client.output.SetQuota(kQuota);
   }
 
   // Lets `seconds` pass one at a time, flushing as the receive loop does,
@@ -144,7 +144,7 @@ TEST_F(QuotaPacingTest, ABurstOfAnswersNeverPassesTheServersLimit) {
     Note();
   }
   Run(120);
-  EXPECT_EQ(client.outputQueue.Count(), 0);
+  EXPECT_EQ(client.output.Waiting(), 0);
   EXPECT_LE(WorstWindow(), 4);
   int total = 0;
   for (const auto& [second, units] : unitsAt_) total += units;
@@ -165,17 +165,17 @@ TEST_F(QuotaPacingTest, TheLoginIsNeitherCountedNorCut) {
 }
 
 TEST_F(QuotaPacingTest, WithoutAQuotaThePacingAloneDecides) {
-  client.quota = ServerQuota{};
+  client.output.SetQuota(ServerQuota{});
   for (int i = 0; i < 3; ++i) {
     client.Send("/me %s\r\n", std::string(90, 'x').c_str());
   }
   // Two lines at once, as the pacing clock allows; the quota would allow
   // none of these long emotes.
-  EXPECT_EQ(client.outputQueue.Count(), 1);
+  EXPECT_EQ(client.output.Waiting(), 1);
 }
 
 TEST_F(QuotaPacingTest, ALineNoQuotaCanPassIsDroppedAndLogged) {
-  client.quota = ServerQuota{1, 5, 40, 160};
+  client.output.SetQuota(ServerQuota{1, 5, 40, 160});
   client.Send("/me waves\r\n");
   client.Send("hello\r\n");
   EXPECT_EQ(connection->sent, "hello\r\n");

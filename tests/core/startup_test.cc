@@ -271,8 +271,8 @@ TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
   bot.DispatchEvent("2010 NAME Robo");
   // The login line of 255 bytes books the clock full: the join waits.
   EXPECT_EQ(server.sent, "\x03\x04" + name + "\r\n" + password + "\r\n");
-  ASSERT_EQ(bot.outputQueue.Count(), 1);
-  EXPECT_EQ(bot.outputQueue.Lines().front().bytes, "/join Main Hall\r\n");
+  ASSERT_EQ(bot.output.Waiting(), 1);
+  EXPECT_EQ(bot.output.InOrder().front()->bytes, "/join Main Hall\r\n");
   EXPECT_EQ(ReadFile("Vex.log").find(password), std::string::npos);
 }
 

@@ -67,6 +67,11 @@ TEST(ModerationE2eTest, ValidatedMasterManagesAccessAndKicks) {
   ASSERT_TRUE(server.WaitForText(0, "/w Master Authentication Accepted.\r\n",
                                  kPromptly))
       << Printable(server.Received(0));
+  // Small talk leaves after the master's answer.
+  ASSERT_TRUE(server.WaitForText(0, "/w Bob ", kPromptly))
+      << Printable(server.Received(0));
+  EXPECT_LT(server.Received(0).find("/w Master Authentication Accepted."),
+            server.Received(0).find("/w Bob "));
   EXPECT_EQ(server.CountLines(0, "/w Bob "), 1u)
       << Printable(server.Received(0));
   EXPECT_EQ(server.CountLines(0, "/w Ann "), 0u)

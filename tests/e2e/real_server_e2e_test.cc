@@ -6,44 +6,17 @@
 
 #include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/sandbox_scenario.h"
 #include "gtest/gtest.h"
 
 namespace vex::e2e {
 namespace {
-
-std::string ReadScenario(const std::string& name) {
-  const std::filesystem::path path =
-      std::filesystem::path(VEX_E2E_SCENARIOS_DIR) / name;
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Scenario {
-  const char* script;  // in tests/e2e/scenarios/
-  const char* address;
-  const char* accounts;  // the sandbox's accounts file
-  const char* userList;
-  const char* extraConfig;
-  int seconds;                      // how long the script may take
-  std::vector<std::string> logged;  // messages the bot's log must hold
-};
-
-void PrintTo(const Scenario& s, std::ostream* out) { *out << s.script; }
-
-// What the example configuration sets for a real server.
-constexpr char kRealServerSettings[] =
-    "opflags = 0x0b\n"
-    "quota = 4 5 40 160\n"
-    "accesspassword = letmein\n";
 
 const Scenario kScenarios[] = {
     {"temporary_operator_kicks.script",
@@ -76,13 +49,14 @@ const Scenario kScenarios[] = {
      {"INFO: Robo has been kicked by Owner.",
       "Rejoining the home channel Main (try 1; the next in 10 seconds if "
       "this one fails)."}},
-    {"refused_designate.script",
-     "127.0.0.34",
-     "Robo secretpw\n",
-     "Owner 100\n",
-     kRealServerSettings,
-     60,
-     {"ERROR: Unknown command."}},
+    {.script = "refused_designate.script",
+     .address = "127.0.0.34",
+     .accounts = "Robo secretpw\n",
+     .userList = "Owner 100\n",
+     .extraConfig = kRealServerSettings,
+     .seconds = 60,
+     .logged = {"ERROR: Unknown command."},
+     .neverSent = {"Is now my designated heir."}},
     {"refused_join.script",
      "127.0.0.35",
      "Robo secretpw\n",
@@ -94,40 +68,7 @@ const Scenario kScenarios[] = {
 
 class RealServerTest : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(RealServerTest, ScenarioHolds) {
-  const Scenario& s = GetParam();
-  SandboxProcess sandbox;
-  const std::string script =
-      sandbox.WriteFile("scenario", ReadScenario(s.script));
-  const std::string accounts = sandbox.WriteFile("accounts", s.accounts);
-  ASSERT_TRUE(sandbox.Start({"--listen", s.address, "--accounts", accounts,
-                             "--script", script, "--no-console"}))
-      << sandbox.error();
-  BotProcess bot;
-  bot.WriteFile("Vex.cfg", BasicConfig(s.address, s.extraConfig));
-  bot.WriteFile("users.lst", s.userList);
-  // The sandbox listens within moments; a bot that comes too early tries
-  // again 5 seconds later.
-  std::this_thread::sleep_for(milliseconds(300));
-  ASSERT_TRUE(bot.Start()) << bot.error();
-
-  const std::optional<int> status = sandbox.WaitForExit(seconds(s.seconds));
-  const std::string log = bot.Log();
-  ASSERT_TRUE(status.has_value()) << "the script did not end; transcript:\n"
-                                  << sandbox.Stdout() << "\nbot log:\n"
-                                  << Printable(log);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << "transcript:\n"
-      << sandbox.Stdout() << sandbox.Stderr() << "\nbot log:\n"
-      << Printable(log);
-  for (const std::string& message : s.logged) {
-    EXPECT_NE(log.find(" " + message + "\r\n"), std::string::npos)
-        << message << "\nbot log:\n"
-        << Printable(log);
-  }
-  // One line per event, whatever the server refused.
-  EXPECT_EQ(CountOccurrences(log, "quota"), 0u) << Printable(log);
-}
+TEST_P(RealServerTest, ScenarioHolds) { ExpectScenarioHolds(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, RealServerTest,
                          ::testing::ValuesIn(kScenarios),

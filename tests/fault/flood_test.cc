@@ -285,27 +285,42 @@ TEST_F(FloodTest, NamesTakingTurnsGetAHandfulOfGuessesExamined) {
   // guesses are examined. The right passwords come well after the first
   // few guesses of each round, so that none of them is among the first
   // examined.
+  // In the first round only, right passwords among the guesses: from new
+  // names (refused), from Mallory (locked out) and from two masters, who are
+  // answered. Every answer waits its turn on the wire, so the masters
+  // validate a few times, not in every round.
   std::string turn;
+  std::string firstTurn;
   long turnRequests = 0;
-  long turnAccepted = 0;
+  long firstTurnRequests = 0;
+  long firstTurnAccepted = 0;
   for (int n = 0; n < 4097; ++n) {
     for (int i = 0; i < 3; ++i) {
-      turn += Whisper("G" + std::to_string(n),
-                      "validate guess" + std::to_string(i));
+      const std::string guess = Whisper("G" + std::to_string(n),
+                                        "validate guess" + std::to_string(i));
+      turn += guess;
+      firstTurn += guess;
       ++turnRequests;
+      ++firstTurnRequests;
     }
     if (n % 512 == 100) {
-      turn += Whisper("BossBen" + std::to_string(n), "validate letmein") +
-              Whisper("Mallory", "validate letmein") +
-              Whisper("BossAnn", "validate letmein") +
-              Whisper("Owner", "validate letmein");
-      turnRequests += 4;
-      turnAccepted += 2;
+      firstTurn += Whisper("BossBen" + std::to_string(n), "validate letmein") +
+                   Whisper("Mallory", "validate letmein") +
+                   Whisper("BossAnn", "validate letmein") +
+                   Whisper("Owner", "validate letmein");
+      firstTurnRequests += 4;
+      firstTurnAccepted += 2;
     }
   }
+  bool first = true;
   Flood(seconds(10), [&] {
+    if (first) {
+      first = false;
+      requests += firstTurnRequests;
+      accepted += firstTurnAccepted;
+      return firstTurn;
+    }
     requests += turnRequests;
-    accepted += turnAccepted;
     return turn;
   });
   Settle("the turns are over");

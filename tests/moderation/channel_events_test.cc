@@ -28,7 +28,7 @@ class ChannelEventTest : public BotTest {
 
   // Lets a table case start from an empty output queue and pacing clock.
   void Reset() {
-    bot.outputQueue.Clear();
+    bot.output.StartConnection();
     platform.Advance(30);
   }
 };

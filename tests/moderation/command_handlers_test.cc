@@ -48,13 +48,19 @@ class CommandHandlerTest : public BotTest {
     bot.seenList.SetValidated("Ann");
   }
 
-  // Whispers `text` as Ann and returns what the bot produced for it.
+  // Whispers `text` as Ann and returns what the bot produced for it, within
+  // the server's answer time and just after it, as the receive loop would.
   std::string Command(const std::string& text,
                       const std::string& speaker = "Ann") {
     platform.Advance(30);
     DrainQueue();
     const size_t before = Output().size();
     Event(Format("1004 WHISPER %s 0010 \"%s\"", speaker.c_str(), text.c_str()));
+    for (int second = 0; second < 5; ++second) {
+      platform.Advance(1);
+      bot.FlushQueue();
+      bot.OnIdle();
+    }
     return Output().substr(before);
   }
 

@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"QuotaDrops", "Dropped a line that the server's quota",
                  "lines dropped for the server's quota", 1,
                  [](LogBoundTest& t, long) {
-                   t.bot.quota = ServerQuota{1, 5, 40, 160};
+                   t.bot.output.SetQuota(ServerQuota{1, 5, 40, 160});
                    t.bot.Send("/me waves\r\n");
                  }}),
     [](const ::testing::TestParamInfo<KindCase>& info) {

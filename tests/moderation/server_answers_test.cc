@@ -156,8 +156,13 @@ TEST_F(ServerAnswersTest, OnlyARefusalThatComesAtOnceIsRelayed) {
   Pass(3);
   Event("1019 ERROR \"Unknown command.\"");
   EXPECT_EQ(NewOutput(), "/w Ann Server: Unknown command.\r\n");
+  // Refused: the master never hears that it worked.
+  Pass(5);
+  EXPECT_EQ(NewOutput(), "");
   Whisper("designate Bob");
+  // No refusal within the answer time: the server carried it out.
   Pass(4);
+  EXPECT_EQ(NewOutput(), "/w Ann Bob Is now my designated heir.\r\n");
   Event("1019 ERROR \"Unknown command.\"");
   EXPECT_EQ(NewOutput(), "");
   // The bot's own ban left after Ann's kick: its refusal is not hers.
@@ -237,7 +242,8 @@ TEST_F(ServerAnswersTest, NobodyActsAgainstAUserAtOrAboveHisLevel) {
       {100, "ban Bob", 99, "/ban Bob\r\n"},
       {75, "ignore Bob", 75, kRefused},
       {75, "squelch Bob", 100, kRefused},
-      {75, "ignore Bob", 50, "/ignore Bob\r\n/w Ann Bob ignored.\r\n"},
+      // The claim that it worked follows the server's answer time.
+      {75, "ignore Bob", 50, "/ignore Bob\r\n"},
       // Lifting a ban harms nobody.
       {75, "unban Bob", 100, "/unban Bob\r\n"},
       // A line that begins with '/' is a server command: masters only.

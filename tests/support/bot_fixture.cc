@@ -8,6 +8,7 @@
 #include "conversation/reply_generator.h"
 #include "core/format.h"
 #include "moderation/command_handlers.h"
+#include "support/waiting_lines.h"
 
 namespace vex::testing {
 
@@ -56,7 +57,7 @@ FakeConnection& BotTest::ConnectBot() {
 
 std::string BotTest::Output() {
   std::string all = connection != nullptr ? connection->sent : std::string();
-  for (const QueuedLine& line : bot.outputQueue.Lines()) all += line.bytes;
+  all += testing::WaitingBytes(bot.output);
   return all;
 }
 
@@ -95,7 +96,7 @@ std::vector<std::string> BotTest::LogMessages() {
 }
 
 void BotTest::DrainQueue() {
-  while (bot.outputQueue.Count() > 0) {
+  while (bot.output.Waiting() > 0) {
     platform.Advance(10);
     bot.FlushQueue();
   }

@@ -31,14 +31,14 @@ class RecordingClient : public ChatClient {
 
   void OnIdle() override {
     calls.push_back("idle");
-    waiting.push_back(outputQueue.Count());
+    waiting.push_back(output.Waiting());
     ChatClient::OnIdle();
   }
   int OnTalk(const std::string& speaker, std::string& text,
              int whispered) override {
     calls.push_back(
         Format("OnTalk %s|%d|%s", speaker.c_str(), whispered, text.c_str()));
-    waiting.push_back(outputQueue.Count());
+    waiting.push_back(output.Waiting());
     return ChatClient::OnTalk(speaker, text, whispered);
   }
 
@@ -75,7 +75,7 @@ class RecordingClient : public ChatClient {
               const std::string& text) {
     calls.push_back(Format("%s %s|%x|%s", operation, name.c_str(),
                            static_cast<unsigned>(flags), text.c_str()));
-    waiting.push_back(outputQueue.Count());
+    waiting.push_back(output.Waiting());
   }
 };
 
