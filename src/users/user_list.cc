@@ -203,12 +203,6 @@ void UserList::DropOverLimit(const UserEntry* added) {
   }
 }
 
-uint64_t UserList::NameHash(std::string_view name) {
-  const HashedName::Kept& kept = HashedName::kept_;
-  if (name.data() == kept.data && name.size() == kept.size) return kept.hash;
-  return NameHashOf(name);
-}
-
 size_t UserList::SlotFor(std::string_view name, uint64_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = Home(hash);; i = (i + 1) & mask) {
@@ -233,7 +227,6 @@ void UserList::Reserve(size_t count) {
 }
 
 void UserList::Index(Position position, uint64_t hash) {
-  version_.Bump();
   const size_t mask = slots_.size() - 1;
   size_t i = Home(hash);
   while (slots_[i].hash != 0) i = (i + 1) & mask;
@@ -241,7 +234,6 @@ void UserList::Index(Position position, uint64_t hash) {
 }
 
 void UserList::Unindex(size_t slot) {
-  version_.Bump();
   // Backward-shift deletion: every later slot of the same run that may move
   // closer to its home moves into the gap, so no probe meets a hole early.
   const size_t mask = slots_.size() - 1;
@@ -360,19 +352,7 @@ UserEntry* UserList::ProbeFolded(std::string_view name, uint64_t hash,
 
 UserEntry* UserList::Find(std::string_view name) {
   if (slots_.empty()) return nullptr;
-  // The name of the event in hand is looked up in the same list again and
-  // again: the last lookup holds while the list is unchanged.
-  HashedName::Kept& kept = HashedName::kept_;
-  if (name.data() == kept.data && name.size() == kept.size) {
-    HashedName::Kept::Lookup& lookup = kept.lookups[way_];
-    if (lookup.list == this && lookup.version == version_.value) {
-      return lookup.entry;
-    }
-    UserEntry* const entry = Probe(name, kept.hash);
-    lookup = {this, version_.value, entry};
-    return entry;
-  }
-  return Probe(name, NameHashOf(name));
+  return Probe(name, NameHash(name));
 }
 
 const UserEntry* UserList::Find(std::string_view name) const {
@@ -455,7 +435,6 @@ const UserEntry* UserList::FindPattern(std::string_view name) const {
 
 void UserList::Clear() {
   Changed();
-  version_.Bump();
   nextOrder_ = 0;
   seen_ = SeenOrder();
   entries_.clear();

@@ -39,49 +39,6 @@ class UserList {
   UserList(UserList&&) = default;
   UserList& operator=(UserList&&) = default;
 
-  // While one lives, lookups of exactly these bytes (the same place and
-  // length, which must not change meanwhile) in any list hash them once,
-  // and a lookup in a list that has not changed since the last one is not
-  // made again: for the name of the event in hand, which the handlers ask
-  // several lists about, some of them several times. A second one while
-  // one lives takes over; after it, lookups are made as without.
-  class HashedName {
-   public:
-    explicit HashedName(std::string_view name) {
-      // Every event's handlers look its name up at least once.
-      kept_.data = name.data();
-      kept_.size = name.size();
-      kept_.hash = NameHashOf(name);
-      for (Kept::Lookup& lookup : kept_.lookups) lookup.list = nullptr;
-    }
-    ~HashedName() {
-      kept_.data = nullptr;
-      kept_.size = ~size_t{0};
-    }
-    HashedName(const HashedName&) = delete;
-    HashedName& operator=(const HashedName&) = delete;
-
-   private:
-    friend class UserList;
-    struct Kept {
-      const char* data = nullptr;
-      // No name's size while none is hashed.
-      size_t size = ~size_t{0};
-      uint64_t hash = 0;
-      // The last lookups of the name, one per way (an event's handlers ask
-      // a few lists in turn, and each list has its way): in which list, at
-      // which version of it, and what it found (null: not listed).
-      struct Lookup {
-        const UserList* list = nullptr;
-        uint64_t version = 0;
-        UserEntry* entry = nullptr;
-      };
-      static constexpr size_t kLookups = 4;
-      Lookup lookups[kLookups];
-    };
-    static thread_local Kept kept_;
-  };
-
   // Whether `name` as a pattern is a plain name: no wildcard, no quoting
   // backslash, nothing after a NUL. Such a pattern matches exactly the names
   // equal to it with A-Z folded.
@@ -91,10 +48,10 @@ class UserList {
   // it, Add drops the entries seen longest ago, never one for which `keep`
   // is true or the one it added; the next Add applies a lower limit.
   // Passing over an entry that must stay counts as seeing it, and one Add
-  // passes over 16 at most, so Add stays cheap however many must stay. While more must stay than the limit allows, the list holds
-  // them all and the newest entry (a few more when over 16 of them lie
-  // among the oldest); it shrinks to the limit at the next Add once they
-  // may go.
+  // passes over 16 at most, so Add stays cheap however many must stay. While
+  // more must stay than the limit allows, the list holds them all and the
+  // newest entry (a few more when over 16 of them lie among the oldest); it
+  // shrinks to the limit at the next Add once they may go.
   void SetLimit(size_t limit, KeepTest keep = {});
   // Counts `name` as seen now, the last to be dropped. 1 when listed, 0 when
   // not (nothing is added).
@@ -139,10 +96,8 @@ class UserList {
     Position position;
   };
 
-  // Never 0, equal for names equal with A-Z folded; NameHash takes a
-  // HashedName's hash where there is one.
+  // Never 0, equal for names equal with A-Z folded.
   static uint64_t NameHash(std::string_view name);
-  static uint64_t NameHashOf(std::string_view name);
   static uint64_t MixWord(uint64_t a, uint64_t b);
   static uint64_t LoadWord8(const char* p);
   static uint64_t LoadWord4(const char* p);
@@ -217,13 +172,6 @@ class UserList {
   void DropOverLimit(const UserEntry* added);
 
   Platform* clock_;
-  // Which of a HashedName's kept lookups is this list's; lists made one
-  // after another take different ways.
-  uint8_t way_ = NextWay();
-  static uint8_t NextWay() {
-    static thread_local uint8_t next = 0;
-    return next++ % HashedName::Kept::kLookups;
-  }
   std::list<UserEntry> entries_;
   // Entries removed lately, ready for the next Add: the joins and leaves of
   // a channel then cost no allocation. A copy of the list starts without.
@@ -237,31 +185,6 @@ class UserList {
   KeepTest keep_;
   // The order of the next entry added.
   uint32_t nextOrder_ = 0;
-  // A number that changes whenever an entry comes or goes, and that no
-  // other list has, so that a lookup kept for a HashedName stays good only
-  // while the list is as it was. A copy or a move of a list takes new
-  // numbers for both sides.
-  struct Version {
-    uint64_t value = Next();
-    Version() = default;
-    Version(const Version&) : value(Next()) {}
-    Version(Version&& other) noexcept : value(Next()) { other.value = Next(); }
-    Version& operator=(const Version&) {
-      value = Next();
-      return *this;
-    }
-    Version& operator=(Version&& other) noexcept {
-      value = Next();
-      other.value = Next();
-      return *this;
-    }
-    void Bump() { value = Next(); }
-    static uint64_t Next() {
-      static thread_local uint64_t last = 0;
-      return ++last;
-    }
-  };
-  Version version_;
   mutable std::vector<WildPattern> wild_;
   mutable bool wildCurrent_ = false;
 
@@ -289,7 +212,7 @@ inline uint64_t UserList::LoadWord4(const char* p) {
   return word;
 }
 
-inline uint64_t UserList::NameHashOf(std::string_view name) {
+inline uint64_t UserList::NameHash(std::string_view name) {
   // The words of the name with the case bit 0x20 set in every byte, each
   // multiplied into the hash with the length: names equal with A-Z folded
   // give equal words in the same order (so do a few others, such as '@'
@@ -319,11 +242,6 @@ inline uint64_t UserList::NameHashOf(std::string_view name) {
   }
   return hash == 0 ? 1 : hash;
 }
-
-// Defined here, with its initializer in sight, so that every lookup reaches
-// it directly.
-inline thread_local constinit UserList::HashedName::Kept
-    UserList::HashedName::kept_{};
 
 }  // namespace vex
 
