@@ -87,29 +87,13 @@ inline uint64_t LoadBytes(const char* p, size_t n) {
 }
 
 // True when the bytes compare equal with A-Z folded to a-z and no other
-// folding. Inline: names are compared on every lookup.
+// folding.
 inline bool EqualFoldingAscii(std::string_view a, std::string_view b) {
-  // A word at a time; the last word of each overlaps the one before. Most
-  // words are equal as they are.
-  auto sameWord = [](uint64_t x, uint64_t y) {
-    return x == y || FoldEight(x) == FoldEight(y);
-  };
   if (a.size() != b.size()) return false;
-  const size_t n = a.size();
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      if (!sameWord(LoadBytes(p + at, 8), LoadBytes(q + at, 8))) return false;
-    }
-    return sameWord(LoadBytes(p + n - 8, 8), LoadBytes(q + n - 8, 8));
-  }
-  if (n >= 4) {
-    return sameWord(LoadBytes(p, 4) | (LoadBytes(p + n - 4, 4) << 32),
-                    LoadBytes(q, 4) | (LoadBytes(q + n - 4, 4) << 32));
-  }
-  for (size_t at = 0; at < n; ++at) {
-    if (FoldAscii(p[at]) != FoldAscii(q[at])) return false;
+  // Names are mostly compared with themselves, letter case and all.
+  if (a == b) return true;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
 }

@@ -98,16 +98,8 @@ class UserList {
 
   // Never 0, equal for names equal with A-Z folded.
   static uint64_t NameHash(std::string_view name);
-  static uint64_t MixWord(uint64_t a, uint64_t b);
-  static uint64_t LoadWord8(const char* p);
-  static uint64_t LoadWord4(const char* p);
   // The slot that holds `name`, or the empty slot where it would go.
   size_t SlotFor(std::string_view name, uint64_t hash) const;
-  // The entry of `name` in a list with an index, or null.
-  UserEntry* Probe(std::string_view name, uint64_t hash);
-  // Probe's search from slot `from` on, comparing names folded.
-  [[gnu::noinline]] UserEntry* ProbeFolded(std::string_view name, uint64_t hash,
-                                           size_t from);
   size_t Home(uint64_t hash) const {
     return static_cast<size_t>((hash * 0x9E3779B97F4A7C15u) >> shift_);
   }
@@ -190,58 +182,6 @@ class UserList {
 
   friend class UserListTestPeer;
 };
-
-// Inline: every event's name is hashed as it arrives.
-inline uint64_t UserList::MixWord(uint64_t a, uint64_t b) {
-  // The two halves of the 128-bit product, one laid over the other: every
-  // bit of either factor reaches most bits of the result.
-  __extension__ using Wide = unsigned __int128;
-  const Wide product = static_cast<Wide>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-inline uint64_t UserList::LoadWord8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-inline uint64_t UserList::LoadWord4(const char* p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-
-inline uint64_t UserList::NameHash(std::string_view name) {
-  // The words of the name with the case bit 0x20 set in every byte, each
-  // multiplied into the hash with the length: names equal with A-Z folded
-  // give equal words in the same order (so do a few others, such as '@'
-  // and '`', which the comparison behind the hash tells apart). Eight bytes
-  // at a time, the last word taken so that it ends with the name
-  // (overlapping the one before, or made of two overlapping halves, or of
-  // single bytes for the shortest names).
-  constexpr uint64_t kFactor = 0x9FB21C651E98DF25u;
-  constexpr uint64_t kCaseBits = 0x2020202020202020u;
-  const char* const p = name.data();
-  const size_t n = name.size();
-  uint64_t hash = 0x243F6A8885A308D3u ^ n;
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      hash = MixWord(hash ^ (LoadWord8(p + at) | kCaseBits), kFactor);
-    }
-    hash = MixWord(hash ^ (LoadWord8(p + n - 8) | kCaseBits), kFactor);
-  } else if (n >= 4) {
-    const uint64_t word = LoadWord4(p) | (LoadWord4(p + n - 4) << 32);
-    hash = MixWord(hash ^ (word | kCaseBits), kFactor);
-  } else if (n > 0) {
-    const uint64_t word =
-        static_cast<unsigned char>(p[0]) |
-        (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-        (uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-    hash = MixWord(hash ^ (word | kCaseBits), kFactor);
-  }
-  return hash == 0 ? 1 : hash;
-}
 
 }  // namespace vex
 
