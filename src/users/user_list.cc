@@ -294,25 +294,15 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   try {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);
-    if (spare_.empty()) spare_.emplace_front();
-    // A spare entry starts afresh but for the room its name had: every
-    // field is set here, as a new UserEntry has it (cheaper than making
-    // one and moving it in).
-    UserEntry& entry = spare_.front();
-    entry.name.assign(stored);
+    UserEntry entry;
+    entry.name = std::string(stored);
     entry.flags = flags;
-    entry.order = 0;
-    entry.stamp = clock_->MonotonicSeconds();
     entry.level = level;
-    entry.validated = 0;
-    entry.squelched = 0;
-    entry.greeted = 0;
-    entry.seenNewer = nullptr;
-    entry.seenOlder = nullptr;
+    entry.stamp = clock_->MonotonicSeconds();
+    entries_.push_front(std::move(entry));
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  entries_.splice(entries_.begin(), spare_, spare_.begin());
   if (nextOrder_ == std::numeric_limits<uint32_t>::max()) {
     // Out of numbers: number the entries again from the oldest, in the
     // order they stand in.
@@ -337,11 +327,7 @@ int UserList::Remove(std::string_view name) {
   const Position position = slots_[slot].position;
   Unindex(slot);
   Unlink(&*position);
-  if (spare_.size() < kSpareEntries) {
-    spare_.splice(spare_.begin(), entries_, position);
-  } else {
-    entries_.erase(position);
-  }
+  entries_.erase(position);
   Changed();
   return 1;
 }

@@ -165,10 +165,6 @@ class UserList {
 
   Platform* clock_;
   std::list<UserEntry> entries_;
-  // Entries removed lately, ready for the next Add: the joins and leaves of
-  // a channel then cost no allocation. A copy of the list starts without.
-  static constexpr size_t kSpareEntries = 16;
-  std::list<UserEntry> spare_;
   // Open addressing with linear probing; a power of two in size, or empty.
   std::vector<Slot, SlotAllocator<Slot>> slots_;
   int shift_ = 64;
