@@ -4,10 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/chat_event.h"
 #include "core/text.h"
 
@@ -301,109 +297,7 @@ bool IsTextOnlyEvent(int32_t code) {
   }
 }
 
-namespace {
-
-#if defined(__SSE2__)
-// The quick scan looks at this many bytes from the line's start at once.
-constexpr size_t kWindow = 32;
-
-// Whether the window from `line` lies within line's memory page: a load
-// there reads past the line's end at most, never into another page.
-bool WindowInPage(const char* line) {
-  return (reinterpret_cast<uintptr_t>(line) & 4095) <= 4096 - kWindow;
-}
-
-// Where tokens end in the window (bytes below 0x21, which are white space,
-// NUL and the other control bytes, and double quotes) and where the text
-// that tokens are read from stops (NULs and double quotes): bit i stands
-// for line[i].
-struct WindowBytes {
-  uint64_t tokenEnds = 0;
-  uint64_t stops = 0;
-};
-
-// Reads past the line's end, within its page: bytes that the caller never
-// uses, which the address sanitizer must not check.
-__attribute__((no_sanitize("address"))) WindowBytes ScanWindow(
-    const char* line) {
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i zero = _mm_setzero_si128();
-  WindowBytes found;
-  for (size_t at = 0; at < kWindow; at += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    const __m128i quotes = _mm_cmpeq_epi8(bytes, quote);
-    auto bits = [at](__m128i hits) {
-      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))} << at;
-    };
-    found.tokenEnds |= bits(_mm_or_si128(
-        _mm_cmpeq_epi8(_mm_max_epu8(bytes, blank), blank), quotes));
-    found.stops |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, zero), quotes));
-  }
-  return found;
-}
-
-// The usual line as ReadUsualFields takes it, its code, word and name
-// within the first kWindow bytes, read from one scan of them. False, with
-// `fields` untouched, for any other line.
-bool ReadUsualLine(const char* line, EventFields* fields) {
-  const WindowBytes window = ScanWindow(line);
-  // The first quote, or the end of the line, stops every token.
-  const uint64_t stops = window.stops;
-  const uint64_t tokenEnds = window.tokenEnds;
-  int32_t code;
-  if ((stops & 0x1F) != 0 || !ReadFourDigitCode(line, &code) ||
-      line[4] != ' ' || IsTextOnlyEvent(code)) {
-    return false;
-  }
-  // The word from line[5] on and the name behind it, each ended by a blank:
-  // a token that is empty or ends at a quote, at the line's end or at other
-  // white space than a blank is not the usual one.
-  const uint64_t wordEnds = tokenEnds >> 5;
-  if ((wordEnds & 1) != 0 || wordEnds == 0) return false;
-  const size_t nameBegin = 6 + static_cast<size_t>(std::countr_zero(wordEnds));
-  const uint64_t nameEnds = tokenEnds >> nameBegin;
-  if (line[nameBegin - 1] != ' ' || (nameEnds & 1) != 0 || nameEnds == 0) {
-    return false;
-  }
-  const size_t nameEnd =
-      nameBegin + static_cast<size_t>(std::countr_zero(nameEnds));
-  if (line[nameEnd] != ' ') return false;
-  // No NUL or quote lies before nameEnd: the tokens would have ended there.
-  const char* const stop = stops != 0 ? line + std::countr_zero(stops)
-                                      : ::strchrnul(line + kWindow, '"');
-  int32_t flags;
-  if (!ReadUsualFlags(line + nameEnd + 1, stop, &flags)) return false;
-  fields->code = code;
-  fields->name.clear();
-  fields->name.append(line + nameBegin, nameEnd - nameBegin);
-  fields->flags = flags;
-  fields->text.clear();
-  fields->nameTooLong = false;
-  ReadQuotedText(*stop == '"' ? stop : nullptr, &fields->text);
-  return true;
-}
-#endif
-
-// Any line, read in steps. Out of line: the usual line's path needs few
-// registers.
-[[gnu::noinline]] void ReadAnyLine(const char* line, EventFields* fields);
-
-}  // namespace
-
 int ParseEventLine(const char* line, EventFields* fields) {
-#if defined(__SSE2__)
-  // Nearly every line the server sends is read here in one step.
-  if (WindowInPage(line) && ReadUsualLine(line, fields)) return 1;
-#endif
-  ReadAnyLine(line, fields);
-  return 1;
-}
-
-namespace {
-
-void ReadAnyLine(const char* line, EventFields* fields) {
   // Reset field by field: the strings keep their room for the next line.
   // The first quote starts the text, and no token reaches past it; one
   // call finds it or, where there is none, the end of the line.
@@ -432,8 +326,7 @@ void ReadAnyLine(const char* line, EventFields* fields) {
     }
   }
   ReadQuotedText(quote, &fields->text);
+  return 1;
 }
-
-}  // namespace
 
 }  // namespace vex
