@@ -1,5 +1,4 @@
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -187,24 +186,10 @@ bool ReadFourDigitCode(const char* line, int32_t* code) {
   return true;
 }
 
-uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
 // The first byte from `p` on that is a blank, white space or any other
-// byte below 0x21, or `stop` when none is before it; eight bytes at a time
-// while they all lie before `stop`.
+// byte below 0x21, or `stop` when none is before it.
 const char* TokenEnd(const char* p, const char* stop) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  for (; stop - p >= 8; p += 8) {
-    const uint64_t bytes = Load8(p);
-    const uint64_t low = (bytes - 0x21 * kOnes) & ~bytes & kHighBits;
-    if (low != 0) return p + std::countr_zero(low) / 8;
-  }
-  while (p<stop&& static_cast<unsigned char>(*p)> ' ') ++p;
+  while (p < stop && static_cast<unsigned char>(*p) > ' ') ++p;
   return p;
 }
 
