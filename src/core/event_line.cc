@@ -143,15 +143,6 @@ class Scanner {
 // line, as the server sends them; anything else takes AtoiLike's way.
 // `digits` is the number of digits read, 0 when AtoiLike was asked.
 int32_t ReadCode(const char* line, int* digits) {
-  auto digit = [line](int at) {
-    return static_cast<unsigned char>(line[at] - '0') < 10;
-  };
-  // The server's codes have four digits.
-  if (digit(0) && digit(1) && digit(2) && digit(3) && !digit(4)) {
-    *digits = 4;
-    return (line[0] - '0') * 1000 + (line[1] - '0') * 100 +
-           (line[2] - '0') * 10 + (line[3] - '0');
-  }
   int32_t value = 0;
   int n = 0;
   for (; n < 9 && line[n] >= '0' && line[n] <= '9'; ++n) {
@@ -165,77 +156,27 @@ int32_t ReadCode(const char* line, int* digits) {
   return value;
 }
 
-// The usual code: four digits and a byte that is none, all five before the
-// line's end. False for any other beginning, which ReadCode then reads.
-// The four bytes at `p`, each less '0', the first in the lowest byte, in
-// `values`; false when any of them is no decimal digit (which leaves a high
-// bit set in the value or in the value plus 6).
-inline bool FourDecimalDigits(const char* p, uint32_t* values) {
-  const uint32_t x = static_cast<uint32_t>(LoadBytes(p, 4)) - 0x30303030u;
-  *values = x;
-  return ((x | (x + 0x06060606u)) & 0xF0F0F0F0u) == 0;
-}
-
-bool ReadFourDigitCode(const char* line, int32_t* code) {
-  uint32_t x;
-  if (!FourDecimalDigits(line, &x)) return false;
-  if (static_cast<unsigned char>(line[4] - '0') < 10) return false;
-  // Two two-digit numbers, then one of four digits.
-  const uint32_t pairs = (x * 10 + (x >> 8)) & 0x00FF00FFu;
-  *code = static_cast<int32_t>((pairs * 100 + (pairs >> 16)) & 0xFFFFu);
-  return true;
-}
-
 // The first byte from `p` on that is a blank, white space or any other
 // byte below 0x21, or `stop` when none is before it.
 const char* TokenEnd(const char* p, const char* stop) {
-  while (p < stop && static_cast<unsigned char>(*p) > ' ') ++p;
+  while (p<stop&& static_cast<unsigned char>(*p)> ' ') ++p;
   return p;
 }
 
-// Flags that begin with "0x" are read by the scanner, whose %x takes the
-// prefix.
-inline bool NoHexPrefix(const char* flags) {
-  return !(flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X'));
-}
-
 // The usual flags at `flags`: hexadecimal digits, sixteen at most, without
-// sign or prefix; `stop` is the first quote or the end of the line. False
-// for anything else, which the scanner then reads.
-[[gnu::always_inline]] inline bool ReadUsualFlags(const char* flags,
-                                                  const char* stop,
-                                                  int32_t* flagsValue) {
+// sign or prefix. False for anything else, which the scanner then reads.
+bool ReadUsualFlags(const char* flags, int32_t* flagsValue) {
+  // Flags that begin with "0x" are read by the scanner, whose %x takes the
+  // prefix.
+  if (flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X')) return false;
   uint64_t value = 0;
   int digits = 0;
-  // The server's flags have four digits, nearly always decimal ones.
-  if (stop - flags > 4) {
-    auto hex = [flags](int at) {
-      return uint32_t{kHexValue[static_cast<unsigned char>(flags[at])]};
-    };
-    uint32_t x;
-    if (FourDecimalDigits(flags, &x)) {
-      if (hex(4) == kNotHex) {
-        // Each digit's pair with the next, then the two pairs.
-        const uint32_t pairs = ((x << 4) | (x >> 8)) & 0x00FF00FFu;
-        value = (pairs & 0xFFu) << 8 | pairs >> 16;
-        digits = 4;
-      }
-    } else if (NoHexPrefix(flags) &&
-               (hex(0) | hex(1) | hex(2) | hex(3)) < kNotHex &&
-               hex(4) == kNotHex) {
-      value = hex(0) << 12 | hex(1) << 8 | hex(2) << 4 | hex(3);
-      digits = 4;
-    }
-  }
   // Sixteen digits at most, so that the value cannot overflow.
-  if (digits == 0) {
-    if (!NoHexPrefix(flags)) return false;
-    for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
-      if (digits == 16) return false;
-      value = (value << 4) | static_cast<uint64_t>(digit);
-    }
-    if (digits == 0) return false;
+  for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
+    if (digits == 16) return false;
+    value = (value << 4) | static_cast<uint64_t>(digit);
   }
+  if (digits == 0) return false;
   *flagsValue = static_cast<int32_t>(static_cast<uint32_t>(value));
   return true;
 }
@@ -257,7 +198,7 @@ bool ReadUsualFields(const char* line, int codeDigits, const char* stop,
   const char* nameEnd = TokenEnd(name, stop);
   if (nameEnd == name || nameEnd == stop || *nameEnd != ' ') return false;
   int32_t flagsValue;
-  if (!ReadUsualFlags(nameEnd + 1, stop, &flagsValue)) return false;
+  if (!ReadUsualFlags(nameEnd + 1, &flagsValue)) return false;
   const size_t length = static_cast<size_t>(nameEnd - name);
   fields->nameTooLong = length > kMaxNameLength;
   // The name was emptied: appending is the cheaper assignment.
@@ -287,10 +228,8 @@ int ParseEventLine(const char* line, EventFields* fields) {
   // The first quote starts the text, and no token reaches past it; one
   // call finds it or, where there is none, the end of the line.
   const char* const stop = ::strchrnul(line, '"');
-  int codeDigits = 4;
-  if (stop - line < 5 || !ReadFourDigitCode(line, &fields->code)) {
-    fields->code = ReadCode(line, &codeDigits);
-  }
+  int codeDigits;
+  fields->code = ReadCode(line, &codeDigits);
   fields->name.clear();
   fields->flags = 0;
   fields->text.clear();
