@@ -117,26 +117,15 @@ class Scanner {
   const char* p_;
 };
 
-// Appends to the emptied `text` (cheaper than assigning) the text between
-// the first double quote, `quote` (null when there is none), and the last
-// one among the 255 characters behind it.
-[[gnu::always_inline]] inline void ReadQuotedText(const char* quote,
-                                                  std::string* text) {
+// The text between the first double quote, `quote` (null when there is
+// none), and the last one among the 255 characters behind it.
+void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
   size_t length = ::strnlen(start, kMaxTextLength);
-  // The server's lines end with the closing quote, or with it and a CR.
-  const char* last = nullptr;
-  if (length >= 1 && start[length - 1] == '"') {
-    last = start + length - 1;
-  } else if (length >= 2 && start[length - 1] == '\r' &&
-             start[length - 2] == '"') {
-    last = start + length - 2;
-  } else {
-    last = static_cast<const char*>(::memrchr(start, '"', length));
-  }
+  const char* last = static_cast<const char*>(::memrchr(start, '"', length));
   if (last != nullptr) length = static_cast<size_t>(last - start);
-  text->append(start, length);
+  text->assign(start, length);
 }
 
 // AtoiLike(line) for a code of up to eight digits at the very start of the
@@ -154,57 +143,6 @@ int32_t ReadCode(const char* line, int* digits) {
   }
   *digits = n;
   return value;
-}
-
-// The first byte from `p` on that is a blank, white space or any other
-// byte below 0x21, or `stop` when none is before it.
-const char* TokenEnd(const char* p, const char* stop) {
-  while (p<stop&& static_cast<unsigned char>(*p)> ' ') ++p;
-  return p;
-}
-
-// The usual flags at `flags`: hexadecimal digits, sixteen at most, without
-// sign or prefix. False for anything else, which the scanner then reads.
-bool ReadUsualFlags(const char* flags, int32_t* flagsValue) {
-  // Flags that begin with "0x" are read by the scanner, whose %x takes the
-  // prefix.
-  if (flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X')) return false;
-  uint64_t value = 0;
-  int digits = 0;
-  // Sixteen digits at most, so that the value cannot overflow.
-  for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
-    if (digits == 16) return false;
-    value = (value << 4) | static_cast<uint64_t>(digit);
-  }
-  if (digits == 0) return false;
-  *flagsValue = static_cast<int32_t>(static_cast<uint32_t>(value));
-  return true;
-}
-
-// The usual line: a code, one blank, a word, one blank, a name, one blank
-// and hexadecimal flags without sign or prefix, the word and the name free
-// of quotes, white space and other bytes below 0x21. Such a line is split
-// here; for any other the scanner reads what %d %s %s %x would, and this
-// returns false. `stop` is the first quote or the end of the line.
-bool ReadUsualFields(const char* line, int codeDigits, const char* stop,
-                     EventFields* fields) {
-  if (codeDigits == 0) return false;
-  const char* word = line + codeDigits;
-  if (word >= stop || *word != ' ') return false;
-  ++word;
-  const char* wordEnd = TokenEnd(word, stop);
-  if (wordEnd == word || wordEnd == stop || *wordEnd != ' ') return false;
-  const char* name = wordEnd + 1;
-  const char* nameEnd = TokenEnd(name, stop);
-  if (nameEnd == name || nameEnd == stop || *nameEnd != ' ') return false;
-  int32_t flagsValue;
-  if (!ReadUsualFlags(nameEnd + 1, &flagsValue)) return false;
-  const size_t length = static_cast<size_t>(nameEnd - name);
-  fields->nameTooLong = length > kMaxNameLength;
-  // The name was emptied: appending is the cheaper assignment.
-  fields->name.append(name, length);
-  fields->flags = flagsValue;
-  return true;
 }
 
 }  // namespace
@@ -225,31 +163,27 @@ bool IsTextOnlyEvent(int32_t code) {
 
 int ParseEventLine(const char* line, EventFields* fields) {
   // Reset field by field: the strings keep their room for the next line.
-  // The first quote starts the text, and no token reaches past it; one
-  // call finds it or, where there is none, the end of the line.
-  const char* const stop = ::strchrnul(line, '"');
   int codeDigits;
   fields->code = ReadCode(line, &codeDigits);
   fields->name.clear();
   fields->flags = 0;
   fields->text.clear();
   fields->nameTooLong = false;
-  const char* const quote = *stop == '"' ? stop : nullptr;
-  if (!IsTextOnlyEvent(fields->code) &&
-      !ReadUsualFields(line, codeDigits, stop, fields)) {
-    Scanner scanner(line);
+  if (!IsTextOnlyEvent(fields->code)) {
+    // What %d %s %s %x read: the code's digits, where ReadCode read them,
+    // are what %d takes.
+    Scanner scanner(line + codeDigits);
     const char* token;
     size_t length;
-    if (scanner.SkipDecimal() && scanner.ReadToken(&token, &length) &&
+    if ((codeDigits > 0 || scanner.SkipDecimal()) &&
+        scanner.ReadToken(&token, &length) &&
         scanner.ReadToken(&token, &length)) {
-      if (length > kMaxNameLength) {
-        fields->nameTooLong = true;
-      }
+      fields->nameTooLong = length > kMaxNameLength;
       fields->name.assign(token, length);
       scanner.ReadHex(&fields->flags);
     }
   }
-  ReadQuotedText(quote, &fields->text);
+  ReadQuotedText(std::strchr(line, '"'), &fields->text);
   return 1;
 }
 
