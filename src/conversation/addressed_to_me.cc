@@ -96,10 +96,10 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
-  // is decided here. (Past a NUL the words end; looking further only lets
-  // more lines through to the tests below.)
+  // is decided here. (The words, and the mention, end at a NUL, and so does
+  // the search.)
   if (!needle.folded().empty() && !SameName(lastSpeaker, speaker) &&
-      !needle.FoundIn(text)) {
+      !needle.FoundIn(text.c_str())) {
     return 0;
   }
   return IsAddressedByWords(speaker, text, needle.folded());
