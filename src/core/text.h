@@ -66,26 +66,6 @@ inline char FoldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// FoldAscii of eight bytes at once.
-inline uint64_t FoldEight(uint64_t bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  const uint64_t low = bytes & ~kHighBits;
-  // The high bit of each byte: its low seven bits are >= 'A', resp. > 'Z'.
-  const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-  const uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
-  // A letter is a byte below 0x80 between the two.
-  const uint64_t upper = atLeastA & ~aboveZ & ~bytes & kHighBits;
-  return bytes | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
-}
-
-// `n` (at most eight) bytes from `p` in the low end of a word.
-inline uint64_t LoadBytes(const char* p, size_t n) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, n);
-  return bytes;
-}
-
 // True when the bytes compare equal with A-Z folded to a-z and no other
 // folding.
 inline bool EqualFoldingAscii(std::string_view a, std::string_view b) {
