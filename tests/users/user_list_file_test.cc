@@ -330,8 +330,9 @@ class UserListStartupTest : public ::vex::testing::BotTest {
  protected:
   int SetupWith(const std::string& userListPath) {
     const std::string config = dir.File("Vex.cfg");
-    WriteFile(config, "username=Robo\r\npassword=pw\r\nuserlist=" +
-                          userListPath + "\r\n");
+    WriteFile(config,
+              "username=Robo\r\npassword=pw\r\nserver=10.0.0.1\r\nuserlist=" +
+                  userListPath + "\r\n");
     return bot.Setup(config.c_str());
   }
 };
