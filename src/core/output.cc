@@ -43,14 +43,6 @@ bool IsServerCommand(std::string_view line) {
   return true;
 }
 
-// Out of SendNow's way: a line that only goes out then needs no room for
-// the copy that the log shows.
-[[gnu::noinline]] void LogSent(ChatClient& client, const std::string& line,
-                               size_t loggable) {
-  const std::string shown = line.substr(0, loggable);
-  client.Log("SendNow(): %s", shown.c_str());
-}
-
 }  // namespace
 
 void CapOutgoingLine(std::string& line, const char* format) {
@@ -67,7 +59,10 @@ int ChatClient::MayTransmit(int length) {
 }
 
 int ChatClient::SendNow(const std::string& line, size_t loggable) {
-  if (logFile) LogSent(*this, line, loggable);
+  if (logFile) {
+    const std::string shown = line.substr(0, loggable);
+    Log("SendNow(): %s", shown.c_str());
+  }
   // A failed write is noticed by the receive loop, which the platform wakes
   // by shutting the connection down.
   if (sock != -1) platform.SendAll(sock, line.data(), line.size());
