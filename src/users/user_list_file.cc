@@ -210,6 +210,26 @@ int LoadUserList(UserList& list, const std::string& path, const NoteSink& note,
   return 1;
 }
 
+namespace {
+
+// Makes "<path>.bak" the file about to be replaced, for an owner who
+// needs a line back: a second name for the same file, put in place by a
+// rename so that a crash leaves the old copy or the new one. A save goes on
+// without it; there is nothing to keep before the first save.
+void KeepPrevious(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const std::string backup = path + ".bak";
+  const std::string temporary = backup + ".tmp";
+  ::unlink(temporary.c_str());
+  if (::link(path.c_str(), temporary.c_str()) != 0) return;
+  if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+  }
+}
+
+}  // namespace
+
 int SaveUserList(const UserList& list, const std::string& path,
                  std::string* failure, std::string* reason) {
   const std::string contents = Contents(list, path);
@@ -243,6 +263,7 @@ int SaveUserList(const UserList& list, const std::string& path,
   }
   if (::fsync(fd.get()) != 0) return fail("cannot sync");
   if (fd.Close() != 0) return fail("cannot close");
+  KeepPrevious(path);
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     std::string story = Format("cannot rename %s to %s: %s", temporary.c_str(),
