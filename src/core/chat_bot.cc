@@ -45,6 +45,15 @@ int ChatBot::Setup(const char* configPath) {
     setupError = failure;
     return 0;
   }
+  // Without a server the bot would only log failed connections for ever.
+  if (!configLineOfKey.contains("server")) {
+    setupError = Format("%s: server is not set", configPath);
+    return 0;
+  }
+  if (server.empty()) {
+    setupError = Format("%s: server is empty", configPath);
+    return 0;
+  }
   return 1;
 }
 
