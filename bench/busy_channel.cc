@@ -14,8 +14,8 @@
 
 #include "bench/busy_traffic.h"
 #include "bench/event_mix.h"
+#include "bot/chat_bot.h"
 #include "conversation/reply_generator.h"
-#include "core/chat_bot.h"
 #include "core/format.h"
 #include "moderation/command_table.h"
 #include "support/fake_platform.h"

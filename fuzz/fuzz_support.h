@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat_bot.h"
-#include "core/chat_client.h"
+#include "bot/chat_bot.h"
+#include "bot/chat_client.h"
 #include "moderation/command_table.h"
 #include "support/fake_platform.h"
 

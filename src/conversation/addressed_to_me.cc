@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "bot/chat_client.h"
 #include "conversation/text_functions.h"
-#include "core/chat_client.h"
 #include "core/text.h"
 
 namespace vex {

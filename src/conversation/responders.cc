@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bot/chat_bot.h"
 #include "conversation/pattern_set.h"
 #include "conversation/reply_generator.h"
 #include "conversation/text_functions.h"
-#include "conversation/wildcard_match.h"
-#include "core/chat_bot.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 #include "platform/platform.h"
 
 namespace vex {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "bot/chat_bot.h"
 #include "conversation/responders.h"
 #include "conversation/text_functions.h"
-#include "core/chat_bot.h"
 #include "core/text.h"
 
 namespace vex {

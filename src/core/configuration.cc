@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/format.h"
 #include "core/input_file.h"
 #include "core/line_pieces.h"

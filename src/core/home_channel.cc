@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/text.h"
 
 namespace vex {
@@ -51,8 +51,7 @@ void ChatClient::LookHome() {
              "Rejoining the home channel %s (try %d; the next in %d seconds if "
              "this one fails).",
              homeChannel.c_str(), homeTries, homeRetryPause);
-  SendFor({LineClass::kModeration, true}, "/join %s\r\n",
-          homeChannel.c_str());
+  SendFor({LineClass::kModeration, true}, "/join %s\r\n", homeChannel.c_str());
   homeCheckAt = now + homeRetryPause;
   homeRetryPause = std::min(homeRetryPause * 2, kLongestHomeRetryPause);
 }

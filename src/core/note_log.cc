@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 
 namespace vex {
 

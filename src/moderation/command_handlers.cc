@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/format.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 #include "moderation/help_commands.h"
 #include "users/pattern_intersection.h"
 
@@ -98,9 +98,10 @@ int Say(ChatBot& bot, const std::string& speaker, const char* arguments) {
   // The server would cut it without a word.
   const size_t longest = bot.output.LongestText(text);
   if (text.size() > longest) {
-    bot.Send("/w %s The server takes at most %zu characters a line; the rest "
-             "was cut.\r\n",
-             speaker.c_str(), longest);
+    bot.Send(
+        "/w %s The server takes at most %zu characters a line; the rest "
+        "was cut.\r\n",
+        speaker.c_str(), longest);
   }
   return 1;
 }
@@ -179,8 +180,8 @@ int Unsquelch(ChatBot& bot, const std::string& speaker, const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   bot.Send("/unsquelch %s\r\n", target.c_str());
-  bot.TrackRequest(speaker, Format("/w %s %s unignored.\r\n",
-                                   speaker.c_str(), target.c_str()));
+  bot.TrackRequest(speaker, Format("/w %s %s unignored.\r\n", speaker.c_str(),
+                                   target.c_str()));
   return 1;
 }
 
@@ -193,9 +194,8 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (IsBlank(target)) return 1;
   if (bot.roster.Find(target) != nullptr) {
     bot.Send("/designate %s\r\n", target.c_str());
-    bot.TrackRequest(speaker,
-                     Format("/w %s %s Is now my designated heir.\r\n",
-                            speaker.c_str(), target.c_str()));
+    bot.TrackRequest(speaker, Format("/w %s %s Is now my designated heir.\r\n",
+                                     speaker.c_str(), target.c_str()));
   } else {
     bot.Send("/w %s I don't see %s in the channel.\r\n", speaker.c_str(),
              target.c_str());

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/format.h"
 #include "core/text.h"
 #include "core/version.h"
@@ -108,9 +108,10 @@ std::string_view CommandUsage(std::string_view command) {
 
 int ReplyUsage(ChatBot& bot, const std::string& speaker,
                std::string_view command) {
-  WhisperWords(bot, speaker, Format("Usage: %.*s",
-                                    static_cast<int>(CommandUsage(command).size()),
-                                    CommandUsage(command).data()));
+  WhisperWords(
+      bot, speaker,
+      Format("Usage: %.*s", static_cast<int>(CommandUsage(command).size()),
+             CommandUsage(command).data()));
   return 1;
 }
 

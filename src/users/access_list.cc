@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/note_log.h"
 #include "users/user_list_file.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "support/bot_fixture.h"
 
 namespace vex {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bot/chat_bot.h"
 #include "conversation/reply_generator.h"
-#include "core/chat_bot.h"
 #include "support/bot_fixture.h"
 
 namespace vex {

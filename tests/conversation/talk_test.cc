@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "bot/chat_bot.h"
 #include "conversation/reply_generator.h"
-#include "core/chat_bot.h"
 #include "core/format.h"
 #include "support/bot_fixture.h"
-#include "users/user_entry.h"
 #include "support/waiting_lines.h"
+#include "users/user_entry.h"
 
 namespace vex {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "moderation/command_table.h"
 #include "support/fake_platform.h"
 

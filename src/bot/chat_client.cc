@@ -1,4 +1,4 @@
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 
 #include <algorithm>
 #include <string>

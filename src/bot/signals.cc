@@ -1,5 +1,5 @@
-#include "core/chat_bot.h"
-#include "core/chat_client.h"
+#include "bot/chat_bot.h"
+#include "bot/chat_client.h"
 
 namespace vex {
 

@@ -1,4 +1,4 @@
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 
 #include <gtest/gtest.h>
 
@@ -127,11 +127,14 @@ std::unique_ptr<char[]> RandomString(std::mt19937& rng, size_t max_length) {
 // scores included, is the same match.
 TEST(WildcardMatchTest, WholeMatchDropsOnlyTheRepeatedLastLiteral) {
   const MatchCase cases[] = {
-      {"Owner", "owner", 6},   {"Owner", "Ownerr", 0},  {"hi", "hii", 0},
-      {"ab?", "abc", 3},       {"ab?", "abcbb", 0},     {"a\\*", "a*", 3},
-      {"a\\*", "a**", 0},     {"*lamer*", "xLamerx", 6}, {"abc*?", "abcdef", 4},
-      {"*b", "abab", 2},       {"Bot??", "Bot12", 4},   {"Bot??", "Bot123", 0},
-      {"*bob", "bobxbob", 4},  {"", "a", 0},            {"a", "", 0},
+      {"Owner", "owner", 6},  {"Owner", "Ownerr", 0},
+      {"hi", "hii", 0},       {"ab?", "abc", 3},
+      {"ab?", "abcbb", 0},    {"a\\*", "a*", 3},
+      {"a\\*", "a**", 0},     {"*lamer*", "xLamerx", 6},
+      {"abc*?", "abcdef", 4}, {"*b", "abab", 2},
+      {"Bot??", "Bot12", 4},  {"Bot??", "Bot123", 0},
+      {"*bob", "bobxbob", 4}, {"", "a", 0},
+      {"a", "", 0},
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(WildcardMatchWhole(c.pattern, c.text), c.score)

@@ -1,8 +1,8 @@
-#include "core/command_line.h"
+#include "bot/command_line.h"
 
 #include <cstring>
 
-#include "core/config_check.h"
+#include "bot/config_check.h"
 #include "core/version.h"
 
 namespace vex {

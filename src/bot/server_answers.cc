@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/text.h"
 
 namespace vex {
@@ -140,8 +140,8 @@ int ChatBot::OnChannel(const std::string& name, int32_t flags,
 void ChatBot::JoinRefused() {
   SendFor({LineClass::kCommand},
           "/w %s I could not join %s; my home channel stays %s.\r\n",
-       pendingJoin->requester.c_str(), pendingJoin->channel.c_str(),
-       homeChannel.c_str());
+          pendingJoin->requester.c_str(), pendingJoin->channel.c_str(),
+          homeChannel.c_str());
   pendingJoin.reset();
 }
 

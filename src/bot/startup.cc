@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "bot/startup.h"
 
 #include <unistd.h>
 

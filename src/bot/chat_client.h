@@ -1,5 +1,5 @@
-#ifndef VEX_CORE_CHAT_CLIENT_H_
-#define VEX_CORE_CHAT_CLIENT_H_
+#ifndef VEX_BOT_CHAT_CLIENT_H_
+#define VEX_BOT_CHAT_CLIENT_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -317,4 +317,4 @@ void CapOutgoingLine(std::string& line, const char* format);
 
 }  // namespace vex
 
-#endif  // VEX_CORE_CHAT_CLIENT_H_
+#endif  // VEX_BOT_CHAT_CLIENT_H_

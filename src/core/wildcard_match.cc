@@ -1,4 +1,4 @@
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#ifndef VEX_CORE_CONFIG_CHECK_H_
-#define VEX_CORE_CONFIG_CHECK_H_
+#ifndef VEX_BOT_CONFIG_CHECK_H_
+#define VEX_BOT_CONFIG_CHECK_H_
 
 #include <cstdio>
 
@@ -17,4 +17,4 @@ int RunCheck(Platform& platform, std::FILE* out);
 
 }  // namespace vex
 
-#endif  // VEX_CORE_CONFIG_CHECK_H_
+#endif  // VEX_BOT_CONFIG_CHECK_H_

@@ -1,5 +1,5 @@
-#ifndef VEX_CORE_COMMAND_LINE_H_
-#define VEX_CORE_COMMAND_LINE_H_
+#ifndef VEX_BOT_COMMAND_LINE_H_
+#define VEX_BOT_COMMAND_LINE_H_
 
 #include <cstdio>
 #include <string>
@@ -28,4 +28,4 @@ int RunOption(const Invocation& invocation, Platform& platform, std::FILE* out,
 
 }  // namespace vex
 
-#endif  // VEX_CORE_COMMAND_LINE_H_
+#endif  // VEX_BOT_COMMAND_LINE_H_

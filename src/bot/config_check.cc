@@ -1,10 +1,10 @@
-#include "core/config_check.h"
+#include "bot/config_check.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/format.h"
 #include "core/text.h"
 #include "moderation/command_table.h"

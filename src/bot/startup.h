@@ -1,10 +1,10 @@
-#ifndef VEX_CORE_STARTUP_H_
-#define VEX_CORE_STARTUP_H_
+#ifndef VEX_BOT_STARTUP_H_
+#define VEX_BOT_STARTUP_H_
 
 #include <cstdio>
 #include <optional>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/instance_lock.h"
 #include "platform/platform.h"
 
@@ -20,4 +20,4 @@ std::optional<int> StartUp(ChatBot& bot, Platform& platform, InstanceLock& lock,
 
 }  // namespace vex
 
-#endif  // VEX_CORE_STARTUP_H_
+#endif  // VEX_BOT_STARTUP_H_

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 
 namespace vex {
 

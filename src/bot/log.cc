@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/format.h"
 #include "core/private_file.h"
 #include "core/text.h"

@@ -1,5 +1,5 @@
-#ifndef VEX_CORE_CHAT_BOT_H_
-#define VEX_CORE_CHAT_BOT_H_
+#ifndef VEX_BOT_CHAT_BOT_H_
+#define VEX_BOT_CHAT_BOT_H_
 
 #include <cstdint>
 #include <deque>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/input_file.h"
 #include "core/note_log.h"
 #include "moderation/validation_guard.h"
@@ -236,4 +236,4 @@ std::string ConfigWord(std::string_view value);
 
 }  // namespace vex
 
-#endif  // VEX_CORE_CHAT_BOT_H_
+#endif  // VEX_BOT_CHAT_BOT_H_

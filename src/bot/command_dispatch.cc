@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/text.h"
 #include "moderation/command_table.h"
 

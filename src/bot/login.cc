@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/text.h"
 
 namespace vex {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "support/recording_client.h"
 #include "support/waiting_lines.h"
 
@@ -20,7 +20,9 @@ class OutputTest : public ClientTest {
   OutputTest() { ConnectClient(); }
 
   // The clock's lead over now.
-  int64_t Ahead() const { return client.output.pacingClock() - platform.monotonic; }
+  int64_t Ahead() const {
+    return client.output.pacingClock() - platform.monotonic;
+  }
 
   // Lines of `length` bytes including their CR LF.
   static std::string LineOf(size_t length) {
@@ -374,8 +376,8 @@ TEST_F(BoundedQueueTest, AnswersAreNeverMerged) {
   client.Send("hi\r\n");
   for (int i = 0; i < 2; ++i) {
     const ChatClient::LinesFor answer(client, LineClass::kCommand);
-    for (const char* line : {"/w Ann list:\r\n", "/w Ann b 2\r\n",
-                             "/w Ann End.\r\n"}) {
+    for (const char* line :
+         {"/w Ann list:\r\n", "/w Ann b 2\r\n", "/w Ann End.\r\n"}) {
       client.Send("%s", line);
     }
   }

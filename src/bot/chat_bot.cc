@@ -1,4 +1,4 @@
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // line, the verdict is the exit status, and nothing is written or
 // connected to.
 
-#include "core/config_check.h"
+#include "bot/config_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "bot/startup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "core/instance_lock.h"
 #include "core/version.h"
 #include "moderation/command_table.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/chat_event.h"
 #include "core/text.h"
 

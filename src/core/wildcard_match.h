@@ -1,5 +1,5 @@
-#ifndef VEX_CONVERSATION_WILDCARD_MATCH_H_
-#define VEX_CONVERSATION_WILDCARD_MATCH_H_
+#ifndef VEX_CORE_WILDCARD_MATCH_H_
+#define VEX_CORE_WILDCARD_MATCH_H_
 
 namespace vex {
 
@@ -24,4 +24,4 @@ int WildcardMatchCountingSteps(const char* pattern, const char* text,
 
 }  // namespace vex
 
-#endif  // VEX_CONVERSATION_WILDCARD_MATCH_H_
+#endif  // VEX_CORE_WILDCARD_MATCH_H_

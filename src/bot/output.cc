@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/format.h"
 #include "core/server_quota.h"
 #include "core/text.h"

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 
 namespace vex {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "support/recording_client.h"
 
 namespace vex {
