@@ -100,7 +100,7 @@ std::string Describe(const Entries& entries) {
 // Everything the bot has sent or queued on its connection.
 std::string Output(vex::fuzz::FuzzBot& fuzzBot) {
   std::string all = fuzzBot.connection->sent;
-  for (const vex::WaitingLine* line : fuzzBot.bot.output.InOrder()) {
+  for (const vex::WaitingLine* line : fuzzBot.bot.output().InOrder()) {
     all += line->bytes;
   }
   return all;

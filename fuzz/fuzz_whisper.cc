@@ -101,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // When a command saved the list, the file holds it.
   vex::UserList reloaded(fuzzBot.platform);
-  if (vex::LoadUserList(reloaded, bot.userListPath, nullptr, nullptr) == 1) {
+  if (vex::LoadUserList(reloaded, bot.settings().userListPath, nullptr, nullptr) == 1) {
     VEX_FUZZ_CHECK(EntriesOf(reloaded, true) == EntriesOf(bot.accessList, true),
                    input);
-    std::remove(bot.userListPath.c_str());
+    std::remove(bot.settings().userListPath.c_str());
   }
   return 0;
 }

@@ -25,7 +25,7 @@ int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
     BanOnOwn(name);
     return 1;
   }
-  if (roster.Count() == 2) {
+  if (channel().roster().Count() == 2) {
     SendFor({LineClass::kTalk, true}, "Yo!\r\n");
     seenList.SetGreeted(name);
   }
@@ -44,7 +44,7 @@ int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
   seenList.Touch(name);
   ChatClient::OnUserLeft(name, flags, text);
   // Alone without operator rights: rejoining an empty channel gives them.
-  if (roster.Count() == 1 && !HasOperatorRights()) {
+  if (channel().roster().Count() == 1 && !HasOperatorRights()) {
     SendFor({LineClass::kModeration, true}, "/rejoin\r\n");
   }
   return 1;

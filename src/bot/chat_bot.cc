@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_reader.h"
 #include "core/format.h"
 #include "core/note_log.h"
 #include "moderation/command_handlers.h"
@@ -25,16 +26,16 @@ ChatBot::~ChatBot() {
 
 int ChatBot::Setup(const char* configPath) {
   if (!LoadConfig(configPath)) return 0;
-  ApplySeenLimit();
   RegisterCommands(commands);
   // The password must never go where the server expects the account name.
-  setupError = AccountProblem(configPath);
-  if (!setupError.empty()) return 0;
+  setupError_ = settings_.AccountProblem(configPath);
+  if (!setupError_.empty()) return 0;
+  const std::string& userListPath = settings_.userListPath;
   if (userListPath.empty()) {
-    setupError = Format("%s: no userlist file is configured", configPath);
+    setupError_ = Format("%s: no userlist file is configured", configPath);
     return 0;
   }
-  NoteLog notes(*this);
+  NoteLog notes(mutableLog());
   notes.Begin(userListPath);
   std::string failure;
   const int loaded = LoadUserList(
@@ -42,23 +43,38 @@ int ChatBot::Setup(const char* configPath) {
       [&](const std::string& note) { notes.Add(note); }, &failure);
   notes.End();
   if (!loaded) {
-    setupError = failure;
+    setupError_ = failure;
     return 0;
   }
   return 1;
 }
 
-void ChatBot::ApplySeenLimit() {
+int ChatBot::LoadConfig(const char* path) {
+  // What reading the configuration skipped or changed, within bounds.
+  NoteLog notes(mutableLog());
+  notes.Begin(path);
+  Settings read;
+  const int loaded = ReadSettings(
+      path, &read, [&](const std::string& note) { notes.Add(note); },
+      &setupError_);
+  notes.End();
+  if (loaded) ApplySettings(read);
+  return loaded;
+}
+
+void ChatBot::ApplySettings(const Settings& settings) {
+  ChatClient::ApplySettings(settings);
+  settings_ = settings;
   // Past the limit the users seen longest ago are forgotten, validated ones
   // too (they validate again when they come back), but never one in the
   // channel now.
-  seenList.SetLimit(seenLimit, [this](const UserEntry& user) {
-    return roster.Find(user.name) != nullptr;
+  seenList.SetLimit(settings.seenLimit, [this](const UserEntry& user) {
+    return channel().roster().Find(user.name) != nullptr;
   });
 }
 
 int ChatBot::HasOperatorRights() const {
-  return roster.HasOps(uniqueName, opFlags);
+  return channel().HasOps(settings_.opFlags);
 }
 
 }  // namespace vex

@@ -3,15 +3,13 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bot/chat_client.h"
-#include "core/input_file.h"
-#include "core/note_log.h"
+#include "core/settings.h"
 #include "moderation/validation_guard.h"
 #include "users/user_list.h"
 
@@ -31,18 +29,22 @@ class ChatBot : public ChatClient {
 
   // Reads the configuration, registers the commands and loads the user
   // list; 0 when the configuration or the user list cannot be opened, or
-  // the account cannot log in (the reason is left in `setupError`).
+  // the account cannot log in (the reason is left in setupError()).
   int Setup(const char* configPath);
-  // 1 when the file was read, 0 when it cannot be opened or read, is no
-  // regular file or is larger than kConfigFileLimit. Every line it skips or
-  // changes is told to `onConfigNote`; the first NoteLog::kMostLogged of
-  // them are logged.
+  // Reads the configuration file (ReadSettings) and takes its settings; 1
+  // when the file was read, 0 (settings unchanged, the reason in
+  // setupError()) when it cannot be opened or read, is no regular file or
+  // is too large. The first NoteLog::kMostLogged of the lines it skips or
+  // changes are logged.
   int LoadConfig(const char* path);
-  // Vex.cfg is a dozen lines: a file larger than this is the wrong file.
-  static constexpr size_t kConfigFileLimit = size_t{1} << 20;
-  // Why the configured account cannot log in ("Vex.cfg: username is not
-  // set"); empty when it can.
-  std::string AccountProblem(const char* configPath) const;
+  // Takes the settings whole: a plain client's, and the bot's own (the user
+  // list file, the access password, the operator flags, the seen list's
+  // limit).
+  void ApplySettings(const Settings& settings) override;
+  // What the configuration said when it was last taken.
+  const Settings& settings() const { return settings_; }
+  // Why Setup failed, for the one line on standard error.
+  const std::string& setupError() const { return setupError_; }
   // Replaces the access list with the user list file's contents; when the
   // file cannot be read, the list stays as it is. Logs what it did.
   int ReloadUserList();
@@ -54,8 +56,6 @@ class ChatBot : public ChatClient {
   // Logs a command that is about to run, a few a minute (LogLimiter).
   void LogCommand(const std::string& speaker, int32_t level,
                   const std::string& text);
-  // Bounds the seen list by `seenLimit`.
-  void ApplySeenLimit();
 
   // --- Access list ---------------------------------------------------------
   int ValidateUser(const std::string& speaker, const std::string& given);
@@ -165,21 +165,8 @@ class ChatBot : public ChatClient {
   int chatterFlag = 1;
   UserList seenList;
   UserList accessList;
-  std::string accessPassword;
-  std::string userListPath;
-  // The flag bits that mean operator rights (the `opflags` setting).
-  int32_t opFlags = 6;
-  // The most names the seen list keeps (the `seenlimit` setting).
-  size_t seenLimit = 100'000;
   // Slows down guessing of the access password.
   ValidationGuard validationGuard;
-  // Why Setup failed, for the one line on standard error.
-  std::string setupError;
-  // Told what reading the configuration skips or changes, in the log's
-  // words (vex --check prints it all).
-  NoteSink onConfigNote;
-  // The line that set each configuration key last, by the key's name.
-  std::map<std::string, int> configLineOfKey;
   // When the bot was made, in monotonic seconds, for its uptime.
   int64_t startedAt = 0;
 
@@ -206,13 +193,6 @@ class ChatBot : public ChatClient {
   std::optional<PendingJoin> pendingJoin;
 
  private:
-  void NoteConfigLine(const std::string& message);
-  // Stores one setting; false, after noting why, when the value is unfit.
-  bool SetConfigValue(const char* key, const std::string& value,
-                      const char* path, int number);
-  // Notes a value that was cut or lost words on the way in.
-  void NoteChangedValue(const char* key, const std::string& value,
-                        const char* path, int number);
 
   // The server answered the pending join with a refusal or another
   // channel: the home channel stays, and the requester hears so.
@@ -223,16 +203,13 @@ class ChatBot : public ChatClient {
   // An error line of the server: to the user whose command it answers.
   void RelayRefusal(const std::string& text);
 
-  // Logs what reading the configuration skipped or changed, within bounds.
-  NoteLog configNoteLog_{*this};
+  Settings settings_;
+  std::string setupError_;
 
   // The normalised line being answered, kept so that its room serves the
   // next line too.
   std::string talkText_;
 };
-
-// The first word of a configuration value, at most 127 characters.
-std::string ConfigWord(std::string_view value);
 
 }  // namespace vex
 

@@ -1,27 +1,34 @@
 #ifndef VEX_BOT_CHAT_CLIENT_H_
 #define VEX_BOT_CHAT_CLIENT_H_
 
+#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversation/text_functions.h"
 #include "core/chat_event.h"
+#include "core/connection.h"
+#include "core/home_channel.h"
+#include "core/log_file.h"
 #include "core/log_limiter.h"
+#include "core/login_watch.h"
 #include "core/output_scheduler.h"
-#include "core/server_quota.h"
+#include "core/sent_lines.h"
 #include "platform/platform.h"
-#include "users/user_list.h"
+#include "users/channel.h"
 
 namespace vex {
 
-// A plain chat client: the connection, the login, the receive loop, event
-// dispatch to the On... operations, the channel roster, paced output and the
-// log. Time and the network come only through `platform`.
+struct Settings;
+
+// A plain chat client: the connection and its login, the receive loop,
+// event dispatch to the On... operations, the channel it is in, paced
+// output, the home channel and the log. It holds no state of its own but
+// the signals' verdict and its output's pending purpose; the parts below
+// own the rest, each with its own file. Time and the network come only
+// through the platform.
 class ChatClient {
  public:
   explicit ChatClient(Platform& platform);
@@ -29,11 +36,19 @@ class ChatClient {
   ChatClient(const ChatClient&) = delete;
   ChatClient& operator=(const ChatClient&) = delete;
 
+  // --- Settings ------------------------------------------------------------
+  // Takes what a plain client uses of the configuration: the account, the
+  // server, the home channel and the server's quota.
+  virtual void ApplySettings(const Settings& settings);
+
   // --- Log ---------------------------------------------------------------
   int OpenLog(const char* path);
   // Appends "<ctime text> <message>\r\n" and flushes; 0 when no log is open.
   int Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void CloseLog();
+  // Writes the log to `stream` from now on, and closes it with the log: a
+  // log kept in memory (open_memstream) for the fuzzing harnesses.
+  void LogToStream(std::FILE* stream) { log_.UseStream(stream); }
   // Opens the log's path afresh (after a rotation moved the file away);
   // when that fails the old stream stays. 1 when a fresh log is open.
   int ReopenLog();
@@ -41,25 +56,27 @@ class ChatClient {
   // few of a kind a minute, then a count (LogLimiter). 1 when written.
   int LogLimited(LogKind kind, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
+  int LogLimitedV(LogKind kind, const char* format, va_list arguments)
+      __attribute__((format(printf, 3, 0)));
   // Writes the counts of limited lines left out in minutes that are over;
   // the receive loop calls it after every wait, mostly with none.
   void FlushLogCounts() {
-    if (logLimiter_.HasLeftOut() || droppedLines_ > 0 || droppedBans_ > 0 ||
-        output.HasDropped()) {
+    if (log_.HasLeftOut() || droppedLines_ > 0 || droppedBans_ > 0 ||
+        output_.HasDropped()) {
       WriteLogCounts();
     }
   }
 
   // --- Signals -------------------------------------------------------------
   // Acts on the signals the platform caught since the last look: SIGTERM
-  // and SIGINT log "Stopping" and set `stopRequested`; SIGHUP calls
-  // OnHangUp, unless the bot is stopping. Returns `stopRequested`.
+  // and SIGINT log "Stopping" and set stopRequested(); SIGHUP calls
+  // OnHangUp, unless the bot is stopping. Returns stopRequested().
   bool ServiceSignals();
   // SIGHUP: reopens the log.
   virtual void OnHangUp();
   // Set once the process was asked to end: every wait gives up, and the
   // main loop returns.
-  bool stopRequested = false;
+  bool stopRequested() const { return stopRequested_; }
 
   // --- Connection --------------------------------------------------------
   int Connect();
@@ -84,10 +101,14 @@ class ChatClient {
   // Send and Reply make lines for the purpose of the LinesFor in force
   // (small talk when there is none); SendFor says what its line is for.
   int Send(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int SendV(const char* format, va_list arguments)
+      __attribute__((format(printf, 2, 0)));
   int SendFor(LinePurpose purpose, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
   int Reply(int whispered, const std::string& speaker, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
+  int ReplyV(int whispered, const std::string& speaker, const char* format,
+             va_list arguments) __attribute__((format(printf, 4, 0)));
   // Whispers the pieces to `speaker`, a blank between two, in as few lines
   // as the longest line allows; a piece is never broken (one too long for
   // a line of its own is cut like any line).
@@ -109,7 +130,7 @@ class ChatClient {
   // Sends what waits as far as pacing allows; most turns find nothing
   // waiting, which costs no call.
   void FlushQueue() {
-    if (!output.Empty()) DrainQueue();
+    if (!output_.Empty()) DrainQueue();
   }
   // Called whenever a line has gone out on the socket, with its id.
   virtual void OnLineSent(uint64_t id);
@@ -126,6 +147,7 @@ class ChatClient {
   // The counts of log lines left out; inline, as every turn of the receive
   // loop calls it.
   virtual void OnIdle() { FlushLogCounts(); }
+  // The gate of talk: 0 while the output is backed up.
   virtual int OnTalk(const std::string& speaker, std::string& text,
                      int whispered);
   virtual int OnUserShown(const std::string& name, int32_t flags,
@@ -172,14 +194,9 @@ class ChatClient {
   std::string& RemoveOwnName(std::string& text);
   // LowerCopy(uniqueName), made again only when the name has changed.
   const FoldedNeedle& OwnNameFolded();
+  std::string lastSpeaker;
 
-  // --- Login and home channel --------------------------------------------
-  // How long the server has to confirm a login, and how long the bot waits
-  // before it looks whether it reached its home channel.
-  static constexpr int kLoginConfirmationSeconds = 30;
-  static constexpr int kHomeCheckDelaySeconds = 5;
-  // How a session ended, for the pause before the next connection.
-  enum class SessionEnd { kConnectionLost, kLoginRefused, kLoginUnconfirmed };
+  // --- Home channel ------------------------------------------------------
   // True while the bot is in its home channel (letter case aside).
   bool InHomeChannel() const;
   // Looks whether the bot is home `delaySeconds` from now, and asks the
@@ -188,80 +205,31 @@ class ChatClient {
   // Sends the bot home when a look is due and the bot is not there; the
   // receive loop calls it after every wait, mostly with no look due.
   void KeepHome() {
-    if (homeCheckAt != 0) LookHome();
+    if (home_.CheckPlanned()) LookHome();
   }
 
-  // --- State -------------------------------------------------------------
-  struct LogCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
+  // --- The parts, to look at ---------------------------------------------
+  Platform& platform() const { return platform_; }
+  const LogFile& logFile() const { return log_; }
+  const Connection& connection() const { return connection_; }
+  const LoginWatch& loginWatch() const { return loginWatch_; }
+  const OutputScheduler& output() const { return output_; }
+  const SentLines& sentLines() const { return sent_; }
+  const HomeChannel& home() const { return home_; }
+  const Channel& channel() const { return channel_; }
 
-  Platform& platform;
-  std::unique_ptr<std::FILE, LogCloser> logFile;
-  // Where the log lives, kept for ReopenLog.
-  std::string logPath;
-  int sock = -1;
-  int backlogMuted = 0;
-  UserList roster;
-  std::string userName;
-  std::string uniqueName;
-  std::string password;
-  std::string server;
-  std::string homeChannel;
-  std::string channel;
-  std::string lastSpeaker;
-  uint16_t port = 6112;
-  // Which line leaves when: pacing, the server's quota, the waiting lines.
-  OutputScheduler output;
-  // When the current connection was made, in monotonic seconds.
-  int64_t connectedAt = 0;
-  // Why the last connection attempt failed: the address and the reason.
-  std::string connectFailure;
-
-  // The id of the line that the last Send or Reply made, or found waiting
-  // unchanged in the queue; 0 when it was dropped.
-  uint64_t lastLineId = 0;
-  // The line that left last, and when (monotonic seconds).
-  uint64_t lastSentLineId = 0;
-  int64_t lastSentAt = -1;
-  // The server command (a line that begins with '/', whispers aside) that
-  // left last, and when: the server's error lines answer such commands.
-  uint64_t lastCommandLineId = 0;
-  int64_t lastCommandSentAt = -1;
-  // When the line `id` left: -1 while it waits (or unless it left last).
-  int64_t SentAtOf(uint64_t id) const {
-    return id != 0 && id == lastSentLineId ? lastSentAt : -1;
-  }
-
-  // Per connection: whether the server has confirmed the login (its 2010
-  // line), when the login line left, and the last few lines without a
-  // leading digit it sent before confirming.
-  bool loginConfirmed = false;
-  int64_t loginSentAt = -1;
-  uint64_t loginLineId = 0;
-  std::deque<std::string> loginTranscript;
-  SessionEnd sessionEnd = SessionEnd::kConnectionLost;
-  // The pause after the next refused or unconfirmed login, in seconds.
-  int loginRetryPause = 0;
-
-  // Keeping to the home channel: when to look next (0: no look due), the
-  // pause after the next try to return, and how many tries were made.
-  int64_t homeCheckAt = 0;
-  int homeRetryPause = 0;
-  int homeTries = 0;
+ protected:
+  // The log, for the bot's own writers of it (NoteLog), and the output, for
+  // test doubles that start from a booked clock or waiting lines: nothing
+  // else changes these parts but the client's own operations.
+  LogFile& mutableLog() { return log_; }
+  OutputScheduler& mutableOutput() { return output_; }
 
  private:
   // FlushQueue's work once the queue holds something.
   void DrainQueue();
   // KeepHome's work once a look is planned.
   void LookHome();
-  // Send and Reply build their lines here, so that its room serves every
-  // line and a reply costs no allocation.
-  std::string outgoing_;
-  // The fields of the line in hand: one set for every line, so that its
-  // strings keep their room and a line costs no allocation. No event
-  // operation dispatches a line.
-  EventFields eventFields_;
   // Sends the line now or lets it wait; `loggable` limits its log entry,
   // and only a `counted` line weighs on the server's quota (the login does
   // not). A line cut to fit the quota is cut in place. Returns the line's
@@ -270,46 +238,46 @@ class ChatClient {
                        size_t loggable = std::string::npos,
                        bool counted = true);
   void Transmit(const std::string& line, size_t loggable, uint64_t id);
-  void NoteLineSent(uint64_t id);
   // Logs how many lines found no room, unless the log has had enough of
   // that; then the count goes on and comes later.
   void ReportDroppedLines();
   void WriteLogCounts();
   // The server's 2010 line: the login holds, so the home channel is next.
   void ConfirmLogin();
-  // A line without a leading digit before the login was confirmed; false
-  // when it refuses the login.
-  bool NoteLoginLine(std::string_view line);
-  // True, after logging why, when the login line left long enough ago and
-  // the server has not confirmed it; `unfinishedLine` is what it sent after
-  // its last line end (a prompt).
-  bool LoginTimedOut(std::string_view unfinishedLine);
-  // A server line fit to quote in the log: one line, cut short, the
-  // password masked (left as it is only for comparing, never for the log).
-  std::string QuotableServerText(std::string_view text,
-                                 bool maskPassword = true) const;
-  void HomeReached();
+  // IsAddressedToMe for a line that holds the own name `me` (folded) or
+  // comes from the last speaker: decided by its words.
+  int IsAddressedByWords(const std::string& speaker, const std::string& text,
+                         const std::string& me);
+
+  Platform& platform_;
+  LogFile log_;
+  Connection connection_;
+  LoginWatch loginWatch_;
+  OutputScheduler output_;
+  SentLines sent_;
+  HomeChannel home_;
+  Channel channel_;
+  bool stopRequested_ = false;
 
   // What the lines that Send and Reply make are for, and the number of the
   // last answer a LinesFor began.
   LinePurpose purpose_;
   uint64_t answers_ = 0;
+  // Lines the output dropped whose count the log has not yet taken.
   long long droppedLines_ = 0;
   long long droppedBans_ = 0;
-  LogLimiter logLimiter_;
 
-  // IsAddressedToMe for a line that holds the own name `me` (folded) or
-  // comes from the last speaker: decided by its words.
-  int IsAddressedByWords(const std::string& speaker, const std::string& text,
-                         const std::string& me);
+  // Send and Reply build their lines here, so that its room serves every
+  // line and a reply costs no allocation.
+  std::string outgoing_;
+  // The fields of the line in hand: one set for every line, so that its
+  // strings keep their room and a line costs no allocation. No event
+  // operation dispatches a line.
+  EventFields eventFields_;
   // The name that ownNameFolded_ was made from.
   std::string ownNameSource_;
   FoldedNeedle ownNameFolded_;
 };
-
-// True when two channel names are the same, letter case and trailing
-// blanks aside; an empty name is no channel.
-bool SameChannel(std::string_view a, std::string_view b);
 
 // Cuts a formatted line to the longest outgoing line, keeping the line end
 // that its format ends in.

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "bot/chat_bot.h"
+#include "core/config_reader.h"
 #include "core/format.h"
+#include "core/settings.h"
 #include "core/text.h"
-#include "moderation/command_table.h"
 #include "users/user_list.h"
 #include "users/user_list_file.h"
 
@@ -82,29 +82,32 @@ class Report {
 // Every setting an owner has to give. Without an access password nobody
 // can validate, so the bot obeys no command at all: an owner could not
 // even add a user. It is required here, although the bot runs without one.
-void CheckSettings(const ChatBot& bot, Report& report) {
+void CheckSettings(const Settings& settings, Report& report) {
   const std::pair<const char*, const std::string*> kRequired[] = {
-      {"username", &bot.userName},     {"password", &bot.password},
-      {"server", &bot.server},         {"home", &bot.homeChannel},
-      {"userlist", &bot.userListPath}, {"accesspassword", &bot.accessPassword},
+      {"username", &settings.userName},
+      {"password", &settings.password},
+      {"server", &settings.server},
+      {"home", &settings.homeChannel},
+      {"userlist", &settings.userListPath},
+      {"accesspassword", &settings.accessPassword},
   };
   for (const auto& [key, value] : kRequired) {
     const char* why = std::string_view(key) == "accesspassword"
                           ? ": nobody can validate, so the bot obeys no command"
                           : "";
-    if (!bot.configLineOfKey.contains(key)) {
+    if (!settings.IsSet(key)) {
       report.Problem(Format("%s: %s is not set%s.", kConfigPath, key, why));
     } else if (value->empty()) {
       report.Problem(Format("%s: %s is empty%s.", kConfigPath, key, why));
     }
   }
-  if (!bot.userName.empty() && !bot.password.empty()) {
-    const std::string problem = bot.AccountProblem(kConfigPath);
+  if (!settings.userName.empty() && !settings.password.empty()) {
+    const std::string problem = settings.AccountProblem(kConfigPath);
     if (!problem.empty()) report.Problem(problem + ".");
   }
   for (const auto& [key, value] :
-       {std::pair{"password", &bot.password},
-        std::pair{"accesspassword", &bot.accessPassword}}) {
+       {std::pair{"password", &settings.password},
+        std::pair{"accesspassword", &settings.accessPassword}}) {
     for (const char* example : kExamplePasswords) {
       if (*value == example) {
         report.Problem(
@@ -179,17 +182,18 @@ void CheckUserList(Platform& platform, const std::string& path,
 
 int RunCheck(Platform& platform, std::FILE* out) {
   Report report(out);
-  // A bot with no log and no connection: reading writes nothing.
-  CommandTable commands;
-  ChatBot bot(platform, commands);
-  bot.onConfigNote = [&](const std::string& note) { report.Problem(note); };
-  if (!bot.LoadConfig(kConfigPath)) {
-    report.Problem(bot.setupError + ".");
+  // Read as the bot reads it, every note reported.
+  Settings settings;
+  std::string failure;
+  if (!ReadSettings(
+          kConfigPath, &settings,
+          [&](const std::string& note) { report.Problem(note); }, &failure)) {
+    report.Problem(failure + ".");
     return report.Finish();
   }
-  CheckSettings(bot, report);
-  CheckServer(bot.server, platform, report);
-  CheckUserList(platform, bot.userListPath, report);
+  CheckSettings(settings, report);
+  CheckServer(settings.server, platform, report);
+  CheckUserList(platform, settings.userListPath, report);
   return report.Finish();
 }
 

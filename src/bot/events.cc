@@ -6,14 +6,6 @@
 
 namespace vex {
 
-namespace {
-
-// Above this many waiting lines the bot stops answering talk until the
-// queue has drained completely.
-constexpr int kBacklogLimit = 5;
-
-}  // namespace
-
 int ChatClient::DispatchEvent(const char* line) {
   EventFields& fields = eventFields_;
   ParseEventLine(line, &fields);
@@ -78,7 +70,7 @@ int ChatClient::DispatchEvent(const char* line) {
       return 1;
     case EventUniqueName:
       OnUniqueName(name, flags, text);
-      if (!loginConfirmed) ConfirmLogin();
+      if (!loginWatch_.confirmed()) ConfirmLogin();
       return 1;
     default:
       return 0;
@@ -93,22 +85,12 @@ int ChatClient::OnShutdown() {
 }
 
 int ChatClient::OnTalk(const std::string&, std::string&, int) {
-  const int waiting = output.Waiting();
-  if (backlogMuted) {
-    if (waiting > 0) return 0;
-    backlogMuted = 0;
-    return 1;
-  }
-  if (waiting > kBacklogLimit) {
-    backlogMuted = 1;
-    return 0;
-  }
-  return 1;
+  return output_.BackedUp() ? 0 : 1;
 }
 
 int ChatClient::OnUserShown(const std::string& name, int32_t flags,
                             std::string&) {
-  roster.Add(name, flags, 50);
+  channel_.UserShown(name, flags);
   return 1;
 }
 
@@ -119,17 +101,14 @@ int ChatClient::OnUserJoined(const std::string& name, int32_t flags,
 
 int ChatClient::OnUserFlags(const std::string& name, int32_t flags,
                             std::string&) {
-  roster.SetFlags(name, flags);
+  channel_.FlagsChanged(name, flags);
   return 1;
 }
 
 int ChatClient::OnUserLeft(const std::string& name, int32_t, std::string&) {
-  roster.Remove(name);
-  if (!uniqueName.empty() && EqualFoldingAscii(name, uniqueName)) {
+  if (channel_.UserLeft(name)) {
     // Kicked: the server leaves the bot in no channel at all.
-    roster.Clear();
-    channel.clear();
-    ScheduleHomeCheck(kHomeCheckDelaySeconds);
+    ScheduleHomeCheck(HomeChannel::kCheckDelaySeconds);
   }
   return 1;
 }
@@ -139,13 +118,12 @@ int ChatClient::OnBroadcast(const std::string&, int32_t, std::string&) {
 }
 
 int ChatClient::OnChannel(const std::string&, int32_t, std::string& text) {
-  channel = CutTo(text, kMaxNameLength);
-  roster.Clear();
+  channel_.Entered(text);
   if (InHomeChannel()) {
-    HomeReached();
+    home_.Reached();
   } else {
     // Sent elsewhere (a lobby, "The Void" after a ban): back home soon.
-    ScheduleHomeCheck(kHomeCheckDelaySeconds);
+    ScheduleHomeCheck(HomeChannel::kCheckDelaySeconds);
   }
   return 1;
 }
@@ -181,7 +159,7 @@ int ChatClient::OnInfo(const std::string&, int32_t, std::string&) { return 1; }
 int ChatClient::OnError(const std::string&, int32_t, std::string&) { return 1; }
 
 int ChatClient::OnUniqueName(const std::string& name, int32_t, std::string&) {
-  uniqueName = CutTo(name, kMaxNameLength);
+  channel_.SetUniqueName(name);
   return 1;
 }
 

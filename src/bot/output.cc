@@ -5,7 +5,6 @@
 
 #include "bot/chat_client.h"
 #include "core/format.h"
-#include "core/server_quota.h"
 #include "core/text.h"
 
 namespace vex {
@@ -18,29 +17,6 @@ bool EndsWith(const char* text, const char* suffix) {
   return textLength >= suffixLength &&
          std::memcmp(text + textLength - suffixLength, suffix, suffixLength) ==
              0;
-}
-
-// A slash command other than a whisper: a whisper goes to a user who has
-// just spoken to the bot, so the server's errors are for the others.
-bool IsServerCommand(std::string_view line) {
-  if (line.empty() || line[0] != '/') return false;
-  // Nearly every line the bot sends is a "/w " reply.
-  if (line.size() >= 3 && (line[1] == 'w' || line[1] == 'W') &&
-      line[2] == ' ') {
-    return false;
-  }
-  // Every other whisper command opens with an m or a w.
-  if (line.size() < 2 ||
-      (FoldAscii(line[1]) != 'w' && FoldAscii(line[1]) != 'm')) {
-    return true;
-  }
-  for (std::string_view whisper : {"/w ", "/whisper ", "/msg ", "/m "}) {
-    if (line.size() >= whisper.size() &&
-        EqualFoldingAscii(line.substr(0, whisper.size()), whisper)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Out of SendNow's way: a line that only goes out then needs no room for
@@ -63,32 +39,29 @@ void CapOutgoingLine(std::string& line, const char* format) {
 }
 
 int ChatClient::MayTransmit(int length) {
-  return output.MayTransmit(length, platform.MonotonicSeconds());
+  return output_.MayTransmit(length, platform_.MonotonicSeconds());
 }
 
 int ChatClient::SendNow(const std::string& line, size_t loggable) {
-  if (logFile) LogSent(*this, line, loggable);
-  // A failed write is noticed by the receive loop, which the platform wakes
-  // by shutting the connection down.
-  if (sock != -1) platform.SendAll(sock, line.data(), line.size());
+  if (log_.IsOpen()) LogSent(*this, line, loggable);
+  connection_.Send(line);
   return 0;
 }
 
 void ChatClient::Transmit(const std::string& line, size_t loggable,
                           uint64_t id) {
   SendNow(line, loggable);
-  if (IsServerCommand(line)) {
-    lastCommandLineId = id;
-    lastCommandSentAt = platform.MonotonicSeconds();
-  }
-  NoteLineSent(id);
+  const int64_t now = platform_.MonotonicSeconds();
+  sent_.Sent(id, line, now);
+  loginWatch_.NoteSent(id, now);
+  OnLineSent(id);
 }
 
 uint64_t ChatClient::QueueOrSend(std::string& line, LinePurpose purpose,
                                  size_t loggable, bool counted) {
-  const OutputScheduler::Offered offered = output.Offer(
-      line, purpose, loggable, counted, platform.MonotonicSeconds());
-  lastLineId = offered.id;
+  const OutputScheduler::Offered offered = output_.Offer(
+      line, purpose, loggable, counted, platform_.MonotonicSeconds());
+  sent_.Offered(offered.id);
   switch (offered.outcome) {
     case OutputScheduler::Outcome::kSendNow:
       Transmit(line, loggable, offered.id);
@@ -116,8 +89,8 @@ ChatClient::LinesFor::LinesFor(ChatClient& client, LineClass lineClass)
 ChatClient::LinesFor::~LinesFor() { client_.purpose_ = saved_; }
 
 void ChatClient::ReportDroppedLines() {
-  droppedLines_ += output.TakeDropped();
-  droppedBans_ += output.TakeDroppedModeration();
+  droppedLines_ += output_.TakeDropped();
+  droppedBans_ += output_.TakeDroppedModeration();
   if (droppedLines_ > 0 &&
       LogLimited(LogKind::kDroppedLines,
                  "Dropped %lld lines: the output queue was full.",
@@ -137,10 +110,15 @@ void ChatClient::ReportDroppedLines() {
 int ChatClient::Send(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
+  SendV(format, arguments);
+  va_end(arguments);
+  return 0;
+}
+
+int ChatClient::SendV(const char* format, va_list arguments) {
   std::string& line = outgoing_;
   line.clear();
   AppendFormatV(line, format, arguments);
-  va_end(arguments);
   CapOutgoingLine(line, format);
   QueueOrSend(line, purpose_);
   return 0;
@@ -160,6 +138,15 @@ int ChatClient::SendFor(LinePurpose purpose, const char* format, ...) {
 
 int ChatClient::Reply(int whispered, const std::string& speaker,
                       const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  ReplyV(whispered, speaker, format, arguments);
+  va_end(arguments);
+  return 0;
+}
+
+int ChatClient::ReplyV(int whispered, const std::string& speaker,
+                       const char* format, va_list arguments) {
   // What Format("/w %s ") or Format("%s: ") would make, without a format.
   char buffer[2 * kMaxTextLength];
   size_t used = 0;
@@ -179,8 +166,6 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
       put(": ", 2);
     }
   }
-  va_list arguments;
-  va_start(arguments, format);
   std::string& line = outgoing_;
   if (used > 0 &&
       AppendPlainStrings(buffer, sizeof buffer, &used, format, arguments)) {
@@ -189,7 +174,6 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
     line = whispered ? Format("/w %s ", name) : Format("%s: ", name);
     AppendFormatV(line, format, arguments);
   }
-  va_end(arguments);
   CapOutgoingLine(line, format);
   QueueOrSend(line, purpose_);
   return 0;
@@ -198,7 +182,7 @@ int ChatClient::Reply(int whispered, const std::string& speaker,
 void ChatClient::WhisperWrapped(const std::string& speaker,
                                 const std::vector<std::string_view>& pieces) {
   const std::string prefix = "/w " + speaker + " ";
-  const size_t longest = output.LongestText(prefix);
+  const size_t longest = output_.LongestText(prefix);
   std::string line = prefix;
   for (std::string_view piece : pieces) {
     if (line.size() > prefix.size() &&
@@ -213,13 +197,13 @@ void ChatClient::WhisperWrapped(const std::string& speaker,
 }
 
 void ChatClient::DrainQueue() {
-  const int64_t now = platform.MonotonicSeconds();
+  const int64_t now = platform_.MonotonicSeconds();
   WaitingLine line;
-  while (output.Next(now, &line)) Transmit(line.bytes, line.loggable, line.id);
-  if (output.Empty() && (droppedLines_ > 0 || output.HasDropped())) {
+  while (output_.Next(now, &line)) Transmit(line.bytes, line.loggable, line.id);
+  if (output_.Empty() && (droppedLines_ > 0 || output_.HasDropped())) {
     ReportDroppedLines();
     // The burst is over: hand the memory it took back to the system.
-    platform.ReleaseFreeMemory();
+    platform_.ReleaseFreeMemory();
   }
 }
 

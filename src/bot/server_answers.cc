@@ -25,39 +25,44 @@ constexpr size_t kMostRequests = 32;
 
 void ChatBot::BanOnOwn(const std::string& name) {
   SendFor({LineClass::kModeration, true}, "/ban %s\r\n", name.c_str());
+  const uint64_t lastLineId = sentLines().lastLineId();
   if (lastLineId == 0) return;
   for (const OwnBan& ban : ownBans) {
     if (EqualFoldingAscii(ban.name, name)) return;
   }
   if (ownBans.size() >= kMostOwnBans) ownBans.erase(ownBans.begin());
-  ownBans.push_back({name, lastLineId, SentAtOf(lastLineId)});
+  ownBans.push_back({name, lastLineId, sentLines().SentAtOf(lastLineId)});
 }
 
 void ChatBot::TrackRequest(const std::string& requester, std::string claim) {
   // A command that never leaves is claimed by nobody.
+  const uint64_t lastLineId = sentLines().lastLineId();
   if (lastLineId == 0) return;
   if (requests.size() >= kMostRequests) requests.pop_front();
   requests.push_back(
-      {requester, lastLineId, SentAtOf(lastLineId), false, std::move(claim)});
+      {requester, lastLineId, sentLines().SentAtOf(lastLineId), false,
+       std::move(claim)});
 }
 
 void ChatBot::ExpectJoin(const std::string& channelName,
                          const std::string& requester) {
-  if (SameChannel(channelName, channel)) {
+  if (SameChannel(channelName, channel().name())) {
     // Already there: the server will say nothing at all.
     SetHomeChannel(channelName);
     pendingJoin.reset();
     return;
   }
+  const uint64_t lastLineId = sentLines().lastLineId();
   if (lastLineId == 0) return;
-  pendingJoin = PendingJoin{CutTo(channelName, kMaxNameLength), requester,
-                            lastLineId, SentAtOf(lastLineId)};
+  pendingJoin =
+      PendingJoin{CutTo(channelName, kMaxNameLength), requester, lastLineId,
+                  sentLines().SentAtOf(lastLineId)};
 }
 
 void ChatBot::OnLineSent(uint64_t id) {
   // Most lines are followed by nothing.
   if (ownBans.empty() && requests.empty() && !pendingJoin) return;
-  const int64_t now = platform.MonotonicSeconds();
+  const int64_t now = platform().MonotonicSeconds();
   for (OwnBan& ban : ownBans) {
     if (ban.lineId == id) ban.sentAt = now;
   }
@@ -79,7 +84,7 @@ void ChatBot::OnIdle() {
   // Most turns of the receive loop find nothing to count, log or wait for.
   const bool waiting = !ownBans.empty() || !requests.empty() || pendingJoin;
   if (!waiting && !validationGuard.HasOpenMinute()) return;
-  const int64_t now = platform.MonotonicSeconds();
+  const int64_t now = platform().MonotonicSeconds();
   if (waiting || validationGuard.HasMinuteOver(now)) FollowUp(now);
 }
 
@@ -93,7 +98,9 @@ void ChatBot::FollowUp(int64_t now) {
     std::vector<std::string> untaken;
     std::erase_if(ownBans, [&](const OwnBan& ban) {
       if (ban.sentAt < 0 || now - ban.sentAt < kBanTakesSeconds) return false;
-      if (roster.Find(ban.name) != nullptr) untaken.push_back(ban.name);
+      if (channel().roster().Find(ban.name) != nullptr) {
+        untaken.push_back(ban.name);
+      }
       return true;
     });
     for (const std::string& name : untaken) {
@@ -141,7 +148,7 @@ void ChatBot::JoinRefused() {
   SendFor({LineClass::kCommand},
           "/w %s I could not join %s; my home channel stays %s.\r\n",
           pendingJoin->requester.c_str(), pendingJoin->channel.c_str(),
-          homeChannel.c_str());
+             home().homeChannel().c_str());
   pendingJoin.reset();
 }
 
@@ -149,12 +156,16 @@ void ChatBot::RelayRefusal(const std::string& text) {
   // The server answers a command at once, so an error is taken for the
   // command that left last, if that left lately; the bot's own commands
   // (a ban on sight, a rejoin) are nobody's request.
-  if (lastCommandSentAt < 0 ||
-      platform.MonotonicSeconds() - lastCommandSentAt > kAnswerSeconds) {
+  const SentLines& sent = sentLines();
+  if (sent.lastCommandSentAt() < 0 ||
+      platform().MonotonicSeconds() - sent.lastCommandSentAt() >
+          kAnswerSeconds) {
     return;
   }
   for (Request& request : requests) {
-    if (request.lineId != lastCommandLineId || request.answered) continue;
+    if (request.lineId != sent.lastCommandLineId() || request.answered) {
+      continue;
+    }
     request.answered = true;
     std::string words = text;
     StripLineBreaks(words);
@@ -162,7 +173,9 @@ void ChatBot::RelayRefusal(const std::string& text) {
             request.requester.c_str(), words.c_str());
     break;
   }
-  if (pendingJoin && pendingJoin->lineId == lastCommandLineId) JoinRefused();
+  if (pendingJoin && pendingJoin->lineId == sent.lastCommandLineId()) {
+    JoinRefused();
+  }
 }
 
 }  // namespace vex

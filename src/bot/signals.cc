@@ -4,16 +4,16 @@
 namespace vex {
 
 bool ChatClient::ServiceSignals() {
-  const Platform::Signals caught = platform.TakeSignals();
-  if (caught.stop && !stopRequested) {
+  const Platform::Signals caught = platform_.TakeSignals();
+  if (caught.stop && !stopRequested_) {
     // The access list is saved at every change and the log flushed at
     // every line: nothing is left to write but this.
     Log("Stopping");
-    stopRequested = true;
+    stopRequested_ = true;
   }
   // A reload of a large user list would only hold a stop up.
-  if (caught.hangUp && !stopRequested) OnHangUp();
-  return stopRequested;
+  if (caught.hangUp && !stopRequested_) OnHangUp();
+  return stopRequested_;
 }
 
 void ChatClient::OnHangUp() {

@@ -58,7 +58,7 @@ std::optional<int> StartUp(ChatBot& bot, Platform& platform, InstanceLock& lock,
   bot.Log("Vex %s starting in %s (pid %ld).", VersionText(),
           WorkingDirectory().c_str(), static_cast<long>(::getpid()));
   if (!bot.Setup("Vex.cfg")) {
-    std::fprintf(err, "%s\n", bot.setupError.c_str());
+    std::fprintf(err, "%s\n", bot.setupError().c_str());
     return 1;
   }
   return std::nullopt;

@@ -82,17 +82,17 @@ inline const FoldedNeedle& FoldedFrom(const std::string& name,
 }  // namespace
 
 const FoldedNeedle& ChatClient::OwnNameFolded() {
-  return FoldedFrom(uniqueName, ownNameSource_, ownNameFolded_);
+  return FoldedFrom(channel_.uniqueName(), ownNameSource_, ownNameFolded_);
 }
 
 int ChatClient::IsAddressedToMe(const std::string& speaker,
                                 const std::string& text) {
   // The bot never answers itself.
-  if (SameName(speaker, uniqueName)) return 0;
+  if (SameName(speaker, channel_.uniqueName())) return 0;
   // Alone with one other user, every line is for the bot.
-  if (roster.Count() == 2) return 1;
+  if (channel_.roster().Count() == 2) return 1;
   const FoldedNeedle& needle =
-      FoldedFrom(uniqueName, ownNameSource_, ownNameFolded_);
+      FoldedFrom(channel_.uniqueName(), ownNameSource_, ownNameFolded_);
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
@@ -120,7 +120,7 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
   if (!mentionsMe && !SameName(lastSpeaker, speaker)) {
     return 0;
   }
-  const bool lastIsPresent = roster.Find(last) != nullptr;
+  const bool lastIsPresent = channel_.roster().Find(last) != nullptr;
   // A greeting to another user or to everybody is not for the bot.
   if ((lastIsPresent || IsOneOf(last, {"all", "everyone", "everybody"})) &&
       !mentionsMe && BeginsWithGreeting(text.c_str())) {
@@ -131,7 +131,7 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
     return 0;
   }
   // A line that begins or ends with another user's name is for that user.
-  if (roster.Find(first) != nullptr) return 0;
+  if (channel_.roster().Find(first) != nullptr) return 0;
   if (lastIsPresent) return 0;
   if (mentionsMe) return 1;
   // The user the bot talked with last keeps its attention.

@@ -336,7 +336,7 @@ int ChatBot::RespondGreeting(const std::string& speaker,
         Reply(whispered, speaker, "SuP %s?\r\n", speaker.c_str());
         break;
       case 2:
-        Reply(whispered, speaker, "GO0D %s, %s\r\n", TimeOfDayWord(platform),
+        Reply(whispered, speaker, "GO0D %s, %s\r\n", TimeOfDayWord(platform()),
               speaker.c_str());
         break;
       default:
@@ -377,7 +377,7 @@ int ChatBot::RespondFallback(const std::string& speaker,
 
 int ChatBot::RespondFallback(const std::string& speaker,
                              const ScannedText& text, int whispered) {
-  if (IsQuestion(text, uniqueName.c_str())) {
+  if (IsQuestion(text, channel().uniqueName().c_str())) {
     Reply(whispered, speaker, "How should i know?\r\n");
     return 1;
   }

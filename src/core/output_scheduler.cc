@@ -210,6 +210,12 @@ std::vector<const WaitingLine*> OutputScheduler::InOrder() const {
   return order;
 }
 
+bool OutputScheduler::BackedUp() {
+  // Once backed up, talk waits until the queue has drained completely.
+  backedUp_ = backedUp_ ? waiting_ > 0 : waiting_ > kBacklogLimit;
+  return backedUp_;
+}
+
 void OutputScheduler::StartConnection() {
   for (std::deque<WaitingLine>& lines : classes_) lines.clear();
   onceHashes_.clear();

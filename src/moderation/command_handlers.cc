@@ -50,7 +50,7 @@ int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   // A name that keeps guessing is refused unread for a while, and the guard
   // decides which refusals the log shows, so guessing floods neither the
   // password nor the log.
-  const int64_t now = bot.platform.MonotonicSeconds();
+  const int64_t now = bot.platform().MonotonicSeconds();
   const bool vouched = IsListedOperator(bot, speaker);
   std::vector<std::string> notes;
   bool accepted = false;
@@ -96,7 +96,7 @@ int Say(ChatBot& bot, const std::string& speaker, const char* arguments) {
   bot.Send("%s\r\n", text.c_str());
   if (command) bot.TrackRequest(speaker);
   // The server would cut it without a word.
-  const size_t longest = bot.output.LongestText(text);
+  const size_t longest = bot.output().LongestText(text);
   if (text.size() > longest) {
     bot.Send(
         "/w %s The server takes at most %zu characters a line; the rest "
@@ -149,7 +149,7 @@ int Chatter(ChatBot& bot, const std::string& speaker, const char*) {
 
 int Where(ChatBot& bot, const std::string& speaker, const char*) {
   bot.Send("/w %s I am in channel %s\r\n", speaker.c_str(),
-           bot.channel.c_str());
+           bot.channel().name().c_str());
   return 1;
 }
 
@@ -192,7 +192,7 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   }
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
-  if (bot.roster.Find(target) != nullptr) {
+  if (bot.channel().roster().Find(target) != nullptr) {
     bot.Send("/designate %s\r\n", target.c_str());
     bot.TrackRequest(speaker, Format("/w %s %s Is now my designated heir.\r\n",
                                      speaker.c_str(), target.c_str()));

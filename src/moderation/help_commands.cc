@@ -76,7 +76,7 @@ const CommandHelp* HelpFor(std::string_view command) {
 void WhisperWords(ChatBot& bot, const std::string& speaker,
                   std::string_view text) {
   const std::string line = "/w " + speaker + " " + std::string(text);
-  if (line.size() <= bot.output.LongestText(line)) {
+  if (line.size() <= bot.output().LongestText(line)) {
     bot.Send("%s\r\n", line.c_str());
     return;
   }
@@ -174,9 +174,10 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
 }
 
 int Status(ChatBot& bot, const std::string& speaker, const char*) {
-  const int64_t up = bot.platform.MonotonicSeconds() - bot.startedAt;
-  const std::string where = bot.channel.empty() ? std::string("in no channel")
-                                                : "in channel " + bot.channel;
+  const int64_t up = bot.platform().MonotonicSeconds() - bot.startedAt;
+  const std::string& channel = bot.channel().name();
+  const std::string where = channel.empty() ? std::string("in no channel")
+                                            : "in channel " + channel;
   WhisperWords(bot, speaker,
                Format("Vex %s, up %s, %s, %d users seen.", VersionText(),
                       Uptime(up).c_str(), where.c_str(), bot.seenList.Count()));

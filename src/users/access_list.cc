@@ -11,8 +11,8 @@ namespace vex {
 int ChatBot::ValidateUser(const std::string& speaker,
                           const std::string& given) {
   // With no access password configured nobody can validate.
-  if (accessPassword.empty()) return 0;
-  if (given != accessPassword) return 0;
+  if (settings_.accessPassword.empty()) return 0;
+  if (given != settings_.accessPassword) return 0;
   seenList.SetValidated(speaker);
   return 1;
 }
@@ -50,7 +50,9 @@ void ChatBot::ListAccess(const std::string& speaker, int32_t limit) {
 int ChatBot::SaveAccessList(const std::string& requester) {
   std::string failure;
   std::string reason;
-  if (SaveUserList(accessList, userListPath, &failure, &reason)) return 1;
+  if (SaveUserList(accessList, settings_.userListPath, &failure, &reason)) {
+    return 1;
+  }
   Log("Cannot save the user list: %s", failure.c_str());
   // Whoever made the change must learn that it will not outlive a restart.
   if (!requester.empty()) {
@@ -61,8 +63,9 @@ int ChatBot::SaveAccessList(const std::string& requester) {
 }
 
 int ChatBot::ReloadUserList() {
-  UserList fresh(platform);
-  NoteLog notes(*this);
+  const std::string& userListPath = settings_.userListPath;
+  UserList fresh(platform());
+  NoteLog notes(mutableLog());
   notes.Begin(userListPath);
   std::string failure;
   const int loaded = LoadUserList(

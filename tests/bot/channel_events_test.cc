@@ -28,7 +28,7 @@ class ChannelEventTest : public BotTest {
 
   // Lets a table case start from an empty output queue and pacing clock.
   void Reset() {
-    bot.output.StartConnection();
+    bot.mutableOutput().StartConnection();
     platform.Advance(30);
   }
 };
@@ -151,7 +151,7 @@ TEST_F(ChannelEventTest, JoinBansOrGreets) {
     }
     EXPECT_EQ(bot.seenList.IsGreeted(c.joiner), c.greeted ? 1 : 0);
     EXPECT_NE(bot.seenList.Find(c.joiner), nullptr);
-    EXPECT_NE(bot.roster.Find(c.joiner), nullptr);
+    EXPECT_NE(bot.channel().roster().Find(c.joiner), nullptr);
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ChannelEventTest, LeaveRejoinsOnlyWhenAloneWithoutOps) {
     ConnectBot();
     EnterChannel(c.others, c.botFlags);
     EXPECT_EQ(After(std::string("1003 LEAVE ") + c.leaver + " 0010"), c.output);
-    EXPECT_EQ(bot.roster.Find(c.leaver), nullptr);
+    EXPECT_EQ(bot.channel().roster().Find(c.leaver), nullptr);
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(ChannelEventTest, SeenListKeepsUsersAndMarksAcrossLeaving) {
   Event("1002 JOIN Dan 0012 [CHAT]");
   Event("1003 LEAVE Dan 0012");
   Event("1003 LEAVE Ann 0010");
-  EXPECT_EQ(bot.roster.Count(), 1);
+  EXPECT_EQ(bot.channel().roster().Count(), 1);
   ASSERT_NE(bot.seenList.Find("Dan"), nullptr);
   EXPECT_EQ(bot.seenList.IsGreeted("Dan"), 0);  // three in the roster
   // Dan comes back to a channel of two: greeted now, and his first flags
@@ -199,7 +199,7 @@ TEST_F(ChannelEventTest, SeenListKeepsUsersAndMarksAcrossLeaving) {
   EXPECT_EQ(After("1002 JOIN Dan 0000 [CHAT]"), "Yo!\r\n");
   EXPECT_EQ(bot.seenList.IsGreeted("Dan"), 1);
   EXPECT_EQ(bot.seenList.Find("Dan")->flags, 0x12);
-  EXPECT_EQ(bot.roster.Find("Dan")->flags, 0x00);
+  EXPECT_EQ(bot.channel().roster().Find("Dan")->flags, 0x00);
 }
 
 TEST_F(ChannelEventTest, FlagsEventUpdatesSeenListAndRoster) {
@@ -208,11 +208,11 @@ TEST_F(ChannelEventTest, FlagsEventUpdatesSeenListAndRoster) {
   bot.AddAccess("Dan", 0, 0);
   EXPECT_EQ(After("1009 USER Ann 0012 [CHAT]"), "");
   EXPECT_EQ(bot.seenList.Find("Ann")->flags, 0x12);
-  EXPECT_EQ(bot.roster.Find("Ann")->flags, 0x12);
+  EXPECT_EQ(bot.channel().roster().Find("Ann")->flags, 0x12);
   // A name neither list holds is not added.
   Event("1009 USER Zed 0002 [CHAT]");
   EXPECT_EQ(bot.seenList.Find("Zed"), nullptr);
-  EXPECT_EQ(bot.roster.Find("Zed"), nullptr);
+  EXPECT_EQ(bot.channel().roster().Find("Zed"), nullptr);
   // The bot's own flags decide its operator rights.
   EXPECT_EQ(After("1002 JOIN Dan 0010 [CHAT]"), "");
   Event("1003 LEAVE Dan 0010");
@@ -223,7 +223,7 @@ TEST_F(ChannelEventTest, FlagsEventUpdatesSeenListAndRoster) {
   Event("1004 WHISPER Eve 0010 \"hi\"");
   Event("1009 USER Eve 0002 [CHAT]");
   EXPECT_EQ(bot.seenList.Find("Eve")->flags, 0x02);
-  EXPECT_EQ(bot.roster.Find("Eve"), nullptr);
+  EXPECT_EQ(bot.channel().roster().Find("Eve"), nullptr);
 }
 
 TEST_F(ChannelEventTest, ShownUsersGoToBothListsWithoutGreeting) {
@@ -234,7 +234,7 @@ TEST_F(ChannelEventTest, ShownUsersGoToBothListsWithoutGreeting) {
   // Shown, not joining: neither a ban nor a greeting.
   EXPECT_EQ(After("1001 USER Dan 0010 [CHAT]"), "");
   EXPECT_NE(bot.seenList.Find("Dan"), nullptr);
-  EXPECT_NE(bot.roster.Find("Dan"), nullptr);
+  EXPECT_NE(bot.channel().roster().Find("Dan"), nullptr);
   EXPECT_EQ(bot.seenList.IsGreeted("Dan"), 0);
 }
 
@@ -273,23 +273,23 @@ TEST_F(ChannelEventTest, ShutdownSavesToTheConfiguredPath) {
   bot.AddAccess("*", 0, 20);
   bot.AddAccess("bob", 0, 100);
   EXPECT_EQ(bot.OnShutdown(), 1);
-  EXPECT_EQ(ReadFile(bot.userListPath),
-            ";\r\n; " + bot.userListPath +
+  EXPECT_EQ(ReadFile(bot.settings().userListPath),
+            ";\r\n; " + bot.settings().userListPath +
                 " ~ User Access list.\r\n;\r\n* 20\r\nbob 100\r\n");
   // The log is closed afterwards.
   EXPECT_EQ(bot.Log("after"), 0);
 }
 
 TEST_F(ChannelEventTest, ShutdownWithAnEmptyListWritesTheHeader) {
-  ::vex::testing::WriteFile(bot.userListPath, "old 1\r\n");
+  ::vex::testing::WriteFile(bot.settings().userListPath, "old 1\r\n");
   EXPECT_EQ(bot.OnShutdown(), 1);
-  EXPECT_EQ(ReadFile(bot.userListPath),
-            ";\r\n; " + bot.userListPath + " ~ User Access list.\r\n;\r\n");
+  EXPECT_EQ(ReadFile(bot.settings().userListPath),
+            ";\r\n; " + bot.settings().userListPath + " ~ User Access list.\r\n;\r\n");
 }
 
 TEST_F(ChannelEventTest, FailedShutdownSaveIsLoggedBeforeTheLogCloses) {
   bot.AddAccess("bob", 0, 100);
-  bot.userListPath = dir.File("missing/users.lst");
+  Configure([&](Settings& settings) { settings.userListPath = dir.File("missing/users.lst"); });
   EXPECT_EQ(bot.OnShutdown(), 1);
   const std::vector<std::string> log = LogMessages();
   ASSERT_EQ(log.size(), 1u);

@@ -34,7 +34,7 @@ class CommandDispatchTest : public BotTest {
  protected:
   CommandDispatchTest() {
     probed = ProbeCall();
-    bot.accessPassword = "Secret";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
     ConnectBot();
     EnterChannel({"Ann", "Bob"}, 0x02);
   }

@@ -7,6 +7,7 @@
 
 #include "bot/chat_client.h"
 #include "support/recording_client.h"
+#include "support/waiting_lines.h"
 
 namespace vex {
 namespace {
@@ -28,13 +29,11 @@ size_t CountOccurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-class ConnectionTest : public ClientTest {
+class ConnectAndJoinTest : public ClientTest {
  protected:
-  ConnectionTest() {
-    client.server = "10.1.2.3";
-    client.userName = "robo";
-    client.password = "Pa55word";
-    client.homeChannel = "Main Hall";
+  ConnectAndJoinTest() {
+    client.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "robo",
+                                                      "Pa55word", "Main Hall"));
   }
 
   // A connection on which the server confirms the login, holds the
@@ -47,7 +46,7 @@ class ConnectionTest : public ClientTest {
   }
 };
 
-TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannelOnceTheServerConfirms) {
+TEST_F(ConnectAndJoinTest, LogsInAndJoinsTheHomeChannelOnceTheServerConfirms) {
   FakeConnection& server = platform.AddConnection();
   EXPECT_EQ(client.ConnectAndJoin(), 1);
   EXPECT_EQ(server.sent, "\x03\x04robo\r\nPa55word\r\n");
@@ -62,7 +61,7 @@ TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannelOnceTheServerConfirms) {
   EXPECT_TRUE(platform.sleeps.empty());
 }
 
-TEST_F(ConnectionTest, ANewHomeChannelIsJoinedAtTheNextLogin) {
+TEST_F(ConnectAndJoinTest, ANewHomeChannelIsJoinedAtTheNextLogin) {
   client.SetHomeChannel("Back Room");
   EXPECT_TRUE(platform.AllSent().empty());
   FakeConnection& server = platform.AddConnection();
@@ -70,10 +69,10 @@ TEST_F(ConnectionTest, ANewHomeChannelIsJoinedAtTheNextLogin) {
   client.DispatchEvent("2010 NAME robo");
   EXPECT_TRUE(server.sent.ends_with("/join Back Room\r\n"));
   client.SetHomeChannel(std::string(200, 'c'));
-  EXPECT_EQ(client.homeChannel, std::string(127, 'c'));
+  EXPECT_EQ(client.home().homeChannel(), std::string(127, 'c'));
 }
 
-TEST_F(ConnectionTest, OnlyDigitsAndDotsSkipTheNameLookup) {
+TEST_F(ConnectAndJoinTest, OnlyDigitsAndDotsSkipTheNameLookup) {
   struct Case {
     const char* server;
     bool lookedUp;
@@ -97,7 +96,7 @@ TEST_F(ConnectionTest, OnlyDigitsAndDotsSkipTheNameLookup) {
     net.hosts[c.server] = kResolved;
     net.AddConnection();
     ChatClient plain(net);
-    plain.server = c.server;
+    plain.ApplySettings(vex::testing::ClientSettings(c.server));
     EXPECT_EQ(plain.Connect(), 1) << "[" << c.server << "]";
     EXPECT_EQ(net.lookups, c.lookedUp ? Lines{c.server} : Lines{})
         << "[" << c.server << "]";
@@ -106,16 +105,16 @@ TEST_F(ConnectionTest, OnlyDigitsAndDotsSkipTheNameLookup) {
   }
 }
 
-TEST_F(ConnectionTest, AFailedLookupOpensNoSocket) {
-  client.server = "1.2.3.4a";
+TEST_F(ConnectAndJoinTest, AFailedLookupOpensNoSocket) {
+  client.ApplySettings(vex::testing::ClientSettings("1.2.3.4a"));
   platform.AddConnection();
   EXPECT_EQ(client.Connect(), 0);
   EXPECT_EQ(platform.lookups, (Lines{"1.2.3.4a"}));
   EXPECT_EQ(platform.socketsOpened, 0);
-  EXPECT_EQ(client.sock, -1);
+  EXPECT_FALSE(client.connection().IsOpen());
 }
 
-TEST_F(ConnectionTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
+TEST_F(ConnectAndJoinTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
   // Nobody listens: every connect fails.
   client.RunConnectionCycle();
   client.RunConnectionCycle();
@@ -132,11 +131,11 @@ TEST_F(ConnectionTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
   EXPECT_EQ(platform.sleeps, std::vector<int>(20, 5));
   EXPECT_EQ(platform.socketsOpened, 20);
   EXPECT_EQ(platform.openSockets, 0);
-  EXPECT_EQ(client.sock, -1);
+  EXPECT_FALSE(client.connection().IsOpen());
   EXPECT_TRUE(client.calls.empty());
 }
 
-TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
+TEST_F(ConnectAndJoinTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
   struct Case {
     const char* what;
     std::string server;
@@ -165,11 +164,11 @@ TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
     net.failureReason = c.reason;
     ChatClient plain(net);
     plain.OpenLog(scratch.File("Vex.log").c_str());
-    plain.server = c.server;
+    plain.ApplySettings(vex::testing::ClientSettings(c.server));
     EXPECT_EQ(plain.ConnectAndJoin(), 0) << c.what;
     EXPECT_EQ(net.sleeps, std::vector<int>(10, 5)) << c.what;
     EXPECT_EQ(net.openSockets, 0) << c.what;
-    EXPECT_EQ(plain.sock, -1) << c.what;
+    EXPECT_FALSE(plain.connection().IsOpen()) << c.what;
     const std::string log = vex::testing::ReadFile(scratch.File("Vex.log"));
     EXPECT_EQ(CountOccurrences(log, std::string(" ") + c.logged + "\r\n"), 10u)
         << log;
@@ -177,7 +176,7 @@ TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
   }
 }
 
-TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
+TEST_F(ConnectAndJoinTest, ConnectsAtTheFirstAttemptThatWorks) {
   platform.AddRefusal();
   platform.AddRefusal();
   platform.AddRefusal();
@@ -185,7 +184,7 @@ TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
   EXPECT_EQ(client.ConnectAndJoin(), 1);
   EXPECT_EQ(platform.sleeps, (std::vector<int>{5, 5, 5}));
   EXPECT_EQ(platform.openSockets, 1);
-  EXPECT_EQ(client.sock, server.sock);
+  EXPECT_EQ(client.connection().socket(), server.sock);
   EXPECT_TRUE(server.sent.starts_with("\x03\x04robo\r\n"));
   EXPECT_EQ(LogMessages(),
             (Lines{"Attempting to connect...", "Connect() failed.",
@@ -197,7 +196,7 @@ TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
                    "SendNow(): \\x03\\x04robo"}));
 }
 
-TEST_F(ConnectionTest, ReconnectsAtOnceAfterALongConnection) {
+TEST_F(ConnectAndJoinTest, ReconnectsAtOnceAfterALongConnection) {
   FakeConnection& first =
       platform.AddConnection({Bytes("2010 NAME robo\r\n"), Idle(), Idle(),
                               Idle(), Idle(), Idle(), End()});
@@ -205,16 +204,16 @@ TEST_F(ConnectionTest, ReconnectsAtOnceAfterALongConnection) {
   client.RunConnectionCycle();
   EXPECT_TRUE(first.closed);
   EXPECT_EQ(platform.openSockets, 0);
-  EXPECT_EQ(client.sock, -1);
+  EXPECT_FALSE(client.connection().IsOpen());
   EXPECT_TRUE(platform.sleeps.empty());
   client.RunConnectionCycle();
   EXPECT_TRUE(second.sent.starts_with("\x03\x04robo\r\n"));
-  EXPECT_EQ(client.uniqueName, "robo");
+  EXPECT_EQ(client.channel().uniqueName(), "robo");
   // The second connection closed at once, which earns a pause.
   EXPECT_EQ(platform.sleeps, (std::vector<int>{5}));
 }
 
-TEST_F(ConnectionTest, PausesAfterAConnectionShorterThanFiveSeconds) {
+TEST_F(ConnectAndJoinTest, PausesAfterAConnectionShorterThanFiveSeconds) {
   struct Case {
     int seconds;
     std::vector<int> sleeps;
@@ -225,7 +224,7 @@ TEST_F(ConnectionTest, PausesAfterAConnectionShorterThanFiveSeconds) {
   for (const Case& c : kCases) {
     vex::testing::FakePlatform net;
     ChatClient plain(net);
-    plain.server = "10.1.2.3";
+    plain.ApplySettings(vex::testing::ClientSettings("10.1.2.3"));
     FakeConnection& server = net.AddConnection(OpenFor(c.seconds));
     plain.RunConnectionCycle();
     EXPECT_TRUE(server.closed) << c.seconds;
@@ -233,7 +232,7 @@ TEST_F(ConnectionTest, PausesAfterAConnectionShorterThanFiveSeconds) {
   }
 }
 
-TEST_F(ConnectionTest, AShortConnectionThenAnUnreachableServer) {
+TEST_F(ConnectAndJoinTest, AShortConnectionThenAnUnreachableServer) {
   // A short connection, then an unreachable server: one pause for the
   // short connection, then ten for the failed attempts.
   platform.AddConnection(OpenFor(1));
@@ -242,51 +241,54 @@ TEST_F(ConnectionTest, AShortConnectionThenAnUnreachableServer) {
   EXPECT_EQ(platform.sleeps, std::vector<int>(11, 5));
 }
 
-TEST_F(ConnectionTest, ConnectEmptiesTheOutputQueue) {
-  client.output.SetPacingClock(platform.monotonic + 4);
+TEST_F(ConnectAndJoinTest, ConnectEmptiesTheOutputQueue) {
+  client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   client.Send("waiting\r\n");
-  ASSERT_EQ(client.output.Waiting(), 1);
+  ASSERT_EQ(client.output().Waiting(), 1);
   // Even an attempt that fails drops the waiting lines.
   EXPECT_EQ(client.Connect(), 0);
-  EXPECT_EQ(client.output.Waiting(), 0);
+  EXPECT_EQ(client.output().Waiting(), 0);
 }
 
-TEST_F(ConnectionTest, StateSurvivesAReconnection) {
+TEST_F(ConnectAndJoinTest, StateSurvivesAReconnection) {
   platform.AddConnection(
       {Bytes("1007 CHANNEL \"Main Hall\"\r\n1001 USER Ann 0010\r\n"
              "2010 NAME robo#2\r\n"),
        End()});
-  client.backlogMuted = 1;
+  // Talk is held back: six lines wait when it comes.
+  testing::QueueLines(client.mutableOutput(), 6, platform.monotonic);
+  std::string talk = "hi";
+  ASSERT_EQ(client.OnTalk("Ann", talk, 0), 0);
   client.RunConnectionCycle();
-  const int64_t clock = client.output.pacingClock();
-  EXPECT_EQ(client.channel, "Main Hall");
-  EXPECT_EQ(client.uniqueName, "robo#2");
-  EXPECT_EQ(client.roster.Count(), 1);
-  EXPECT_EQ(client.backlogMuted, 1);
+  const int64_t clock = client.output().pacingClock();
+  EXPECT_EQ(client.channel().name(), "Main Hall");
+  EXPECT_EQ(client.channel().uniqueName(), "robo#2");
+  EXPECT_EQ(client.channel().roster().Count(), 1);
+  EXPECT_TRUE(client.output().wasBackedUp());
   EXPECT_GT(clock, 0);
   // The next series finds nobody; the state stays as it was.
   client.RunConnectionCycle();
-  EXPECT_EQ(client.channel, "Main Hall");
-  EXPECT_EQ(client.roster.Count(), 1);
-  EXPECT_EQ(client.output.pacingClock(), clock);
+  EXPECT_EQ(client.channel().name(), "Main Hall");
+  EXPECT_EQ(client.channel().roster().Count(), 1);
+  EXPECT_EQ(client.output().pacingClock(), clock);
 }
 
-TEST_F(ConnectionTest, DisconnectClosesOnce) {
+TEST_F(ConnectAndJoinTest, DisconnectClosesOnce) {
   platform.AddConnection();
   ASSERT_EQ(client.Connect(), 1);
   client.Disconnect();
-  EXPECT_EQ(client.sock, -1);
+  EXPECT_FALSE(client.connection().IsOpen());
   EXPECT_EQ(platform.openSockets, 0);
   client.Disconnect();
   EXPECT_EQ(platform.openSockets, 0);
 }
 
-TEST_F(ConnectionTest, TheDestructorClosesAnOpenSocket) {
+TEST_F(ConnectAndJoinTest, TheDestructorClosesAnOpenSocket) {
   vex::testing::FakePlatform net;
   net.AddConnection();
   {
     ChatClient plain(net);
-    plain.server = "10.1.2.3";
+    plain.ApplySettings(vex::testing::ClientSettings("10.1.2.3"));
     ASSERT_EQ(plain.Connect(), 1);
     EXPECT_EQ(net.openSockets, 1);
   }

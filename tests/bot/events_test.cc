@@ -22,7 +22,7 @@ class EventsTest : public ClientTest {
   // The roster as "name/flags", newest first.
   Lines Roster() const {
     Lines entries;
-    for (const UserEntry& entry : client.roster.Entries()) {
+    for (const UserEntry& entry : client.channel().roster().Entries()) {
       entries.push_back(entry.name + "/" + std::to_string(entry.flags));
     }
     return entries;
@@ -71,7 +71,7 @@ TEST_F(EventsTest, UnknownCodesReachNothing) {
     EXPECT_EQ(Event(line), 0) << line;
   }
   EXPECT_TRUE(client.calls.empty());
-  EXPECT_EQ(client.roster.Count(), 0);
+  EXPECT_EQ(client.channel().roster().Count(), 0);
   EXPECT_TRUE(vex::testing::ReadFile(logPath).empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(EventsTest, AnOverLongNameDropsTheLine) {
   EXPECT_EQ(Event("1001 USER " + name128 + " 0010"), 0);
   EXPECT_EQ(Event("1004 WHISPER " + name128 + " 0010 \"hi\""), 0);
   EXPECT_TRUE(client.calls.empty());
-  EXPECT_EQ(client.roster.Count(), 0);
+  EXPECT_EQ(client.channel().roster().Count(), 0);
   const Lines log = LogMessages();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("1001"), std::string::npos) << log[0];
@@ -98,7 +98,7 @@ class RosterTest : public ::testing::Test {
   }
   Lines Roster() const {
     Lines entries;
-    for (const UserEntry& entry : client.roster.Entries()) {
+    for (const UserEntry& entry : client.channel().roster().Entries()) {
       entries.push_back(entry.name + "/" + std::to_string(entry.flags));
     }
     return entries;
@@ -115,7 +115,7 @@ TEST_F(RosterTest, ShownAndJoinedUsersAreAddedOnce) {
   Event("1001 USER ANN 0002 [CHAT]");
   Event("1002 JOIN bob 0000 [CHAT]");
   EXPECT_EQ(Roster(), (Lines{"Bob/18", "Ann/16"}));
-  for (const UserEntry& entry : client.roster.Entries()) {
+  for (const UserEntry& entry : client.channel().roster().Entries()) {
     EXPECT_EQ(entry.level, 50);
   }
 }
@@ -126,7 +126,7 @@ TEST_F(RosterTest, FlagsAndLeavingChangeOnlyListedUsers) {
   Event("1009 USER ANN 0012 [CHAT]");
   Event("1009 USER Cid 0012 [CHAT]");
   EXPECT_EQ(Roster(), (Lines{"Bob/16", "Ann/18"}));
-  EXPECT_EQ(client.roster.HasOps("ann"), 2);
+  EXPECT_EQ(client.channel().roster().HasOps("ann"), 2);
   Event("1003 LEAVE bob 0010");
   Event("1003 LEAVE Cid 0010");
   EXPECT_EQ(Roster(), (Lines{"Ann/18"}));
@@ -135,23 +135,23 @@ TEST_F(RosterTest, FlagsAndLeavingChangeOnlyListedUsers) {
 TEST_F(RosterTest, EnteringAChannelEmptiesTheRoster) {
   Event("1001 USER Ann 0010 [CHAT]");
   Event("1007 CHANNEL Someone 0012 \"Main Hall\"\r");
-  EXPECT_EQ(client.channel, "Main Hall");
+  EXPECT_EQ(client.channel().name(), "Main Hall");
   EXPECT_TRUE(Roster().empty());
   Event("1001 USER Bob 0010 [CHAT]");
   // The same channel again empties it again.
   Event("1007 CHANNEL \"Main Hall\"");
-  EXPECT_EQ(client.channel, "Main Hall");
+  EXPECT_EQ(client.channel().name(), "Main Hall");
   EXPECT_TRUE(Roster().empty());
   // A channel name is cut to 127 characters.
   Event("1007 CHANNEL \"" + std::string(200, 'c') + "\"");
-  EXPECT_EQ(client.channel, std::string(127, 'c'));
+  EXPECT_EQ(client.channel().name(), std::string(127, 'c'));
 }
 
 TEST_F(RosterTest, UniqueNameComesFromTheNameField) {
   Event("2010 NAME Robo#2 0010 \"Robo\"");
-  EXPECT_EQ(client.uniqueName, "Robo#2");
+  EXPECT_EQ(client.channel().uniqueName(), "Robo#2");
   Event("2010 NAME Robo\r");
-  EXPECT_EQ(client.uniqueName, "Robo");
+  EXPECT_EQ(client.channel().uniqueName(), "Robo");
 }
 
 TEST_F(EventsTest, AWhisperReachesOnTalkAsWhispered) {
@@ -172,22 +172,28 @@ TEST_F(EventsTest, BacklogMuteFollowsTheQueue) {
       {6, 1, 0, 1}, {1, 1, 0, 1}, {0, 1, 1, 0},
   };
   for (const Case& c : kCases) {
-    client.output.StartConnection();
-    testing::QueueLines(client.output, c.waiting, platform.monotonic, "x\r\n");
-    client.backlogMuted = c.mutedBefore;
+    // Muted, or not, by a look at a queue past the limit, or an empty one.
+    OutputScheduler& output = client.mutableOutput();
+    output.StartConnection();
+    if (c.mutedBefore) {
+      testing::QueueLines(output, 6, platform.monotonic, "x\r\n");
+    }
+    output.BackedUp();
+    output.StartConnection();
+    testing::QueueLines(output, c.waiting, platform.monotonic, "x\r\n");
     std::string text = "hi";
     EXPECT_EQ(client.OnTalk("Ann", text, 0), c.allowed)
         << c.waiting << " waiting, muted " << c.mutedBefore;
-    EXPECT_EQ(client.backlogMuted, c.mutedAfter)
+    EXPECT_EQ((client.output().wasBackedUp() ? 1 : 0), c.mutedAfter)
         << c.waiting << " waiting, muted " << c.mutedBefore;
-    EXPECT_EQ(client.output.Waiting(), c.waiting);
+    EXPECT_EQ(client.output().Waiting(), c.waiting);
   }
 }
 
 TEST_F(EventsTest, BacklogMuteLastsUntilTheQueueHasDrained) {
   ConnectClient();
   // Book the clock full so that everything sent from here on waits.
-  client.output.SetPacingClock(platform.monotonic + 4);
+  client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   for (int i = 0; i < 6; ++i) client.Send("line %d\r\n", i);
   std::string text = "hi";
   EXPECT_EQ(client.OnTalk("Ann", text, 1), 0);
@@ -196,13 +202,13 @@ TEST_F(EventsTest, BacklogMuteLastsUntilTheQueueHasDrained) {
     platform.Advance(1);
     client.FlushQueue();
   }
-  ASSERT_EQ(client.output.Waiting(), 1);
+  ASSERT_EQ(client.output().Waiting(), 1);
   EXPECT_EQ(client.OnTalk("Ann", text, 1), 0);
   platform.Advance(2);
   client.FlushQueue();
-  ASSERT_EQ(client.output.Waiting(), 0);
+  ASSERT_EQ(client.output().Waiting(), 0);
   EXPECT_EQ(client.OnTalk("Ann", text, 1), 1);
-  EXPECT_EQ(client.backlogMuted, 0);
+  EXPECT_EQ((client.output().wasBackedUp() ? 1 : 0), 0);
 }
 
 }  // namespace

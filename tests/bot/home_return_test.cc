@@ -27,10 +27,8 @@ constexpr char kInMain[] =
 class HomeChannelTest : public ClientTest {
  protected:
   HomeChannelTest() {
-    client.server = "10.1.2.3";
-    client.userName = "Robo";
-    client.password = "pw";
-    client.homeChannel = "Main";
+    client.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "Robo", "pw"));
+    client.SetHomeChannel("Main");
   }
 
   // Serves one connection: `events` once in Main, then `idle` seconds.
@@ -77,8 +75,8 @@ TEST_F(HomeChannelTest, AKickedBotReturnsAfterFiveSecondsThenEverLessOften) {
     // The join after the login, and one for each try.
     EXPECT_EQ(Joins(sent), 1 + c.tries);
     if (c.seconds < 5) {
-      EXPECT_EQ(client.channel, "");
-      EXPECT_EQ(client.roster.Count(), 0);
+      EXPECT_EQ(client.channel().name(), "");
+      EXPECT_EQ(client.channel().roster().Count(), 0);
     }
   }
 }
@@ -99,7 +97,7 @@ TEST_F(HomeChannelTest, EachTryIsLoggedAndTheReturnEndsTheTries) {
                       "Rejoining the home channel Main (try 2; the next in "
                       "20 seconds if this one fails)."),
             log.end());
-  EXPECT_EQ(client.channel, "main");
+  EXPECT_EQ(client.channel().name(), "main");
 }
 
 TEST_F(HomeChannelTest, TheLobbyAtLoginIsNoReasonToTryAgain) {
@@ -115,7 +113,7 @@ TEST_F(HomeChannelTest, TheLobbyAtLoginIsNoReasonToTryAgain) {
 }
 
 TEST_F(HomeChannelTest, ABotWithoutAHomeChannelStaysWhereItIsPut) {
-  client.homeChannel = "";
+  client.SetHomeChannel("");
   std::vector<Step> steps = {
       Bytes("2010 NAME Robo\r\n1007 CHANNEL \"Chat\"\r\n"
             "1001 USER Robo 0010 [CHAT]\r\n")};

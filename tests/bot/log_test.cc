@@ -8,6 +8,7 @@
 #include "bot/chat_client.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"
+#include "support/recording_client.h"
 
 namespace vex {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(LogTest, WithoutAnOpenLogNothingIsWritten) {
   const std::string missing = dir.File("no/such/dir/Vex.log");
   EXPECT_EQ(client.OpenLog(missing.c_str()), 0);
   EXPECT_EQ(client.Log("nowhere"), 0);
-  EXPECT_EQ(client.logFile, nullptr);
+  EXPECT_FALSE(client.logFile().IsOpen());
   // And a later open still works.
   EXPECT_EQ(client.OpenLog(path.c_str()), 1);
   EXPECT_EQ(client.Log("here"), 1);
@@ -196,7 +197,7 @@ TEST_F(LogTest, CloseLogTwiceClosesOnce) {
   client.CloseLog();
   EXPECT_EQ(client.Log("closed"), 0);
   client.CloseLog();
-  EXPECT_EQ(client.logFile, nullptr);
+  EXPECT_FALSE(client.logFile().IsOpen());
   EXPECT_EQ(client.OpenLog(path.c_str()), 1);
   client.Log("two");
   EXPECT_EQ(Contents(),
@@ -213,10 +214,8 @@ TEST_F(LogTest, OnShutdownClosesTheLog) {
 
 TEST_F(LogTest, ThePasswordNeverReachesTheLog) {
   client.OpenLog(path.c_str());
-  client.server = "10.0.0.1";
-  client.userName = "robo";
-  client.password = "Pa55word";
-  client.homeChannel = "Main";
+  client.ApplySettings(vex::testing::ClientSettings("10.0.0.1", "robo", "Pa55word"));
+  client.SetHomeChannel("Main");
   // Once sent at once, once from the queue after a reconnection with the
   // pacing clock still booked ahead.
   vex::testing::FakeConnection& first = platform.AddConnection();
@@ -225,7 +224,7 @@ TEST_F(LogTest, ThePasswordNeverReachesTheLog) {
   client.Disconnect();
   vex::testing::FakeConnection& second = platform.AddConnection();
   ASSERT_EQ(client.ConnectAndJoin(), 1);
-  EXPECT_EQ(client.output.Waiting(), 1);
+  EXPECT_EQ(client.output().Waiting(), 1);
   client.DispatchEvent("2010 NAME robo");
   for (int tick = 0; tick < 6; ++tick) {
     platform.Advance(1);

@@ -32,10 +32,8 @@ constexpr char kBanner[] =
 class LoginTest : public ClientTest {
  protected:
   LoginTest() {
-    client.server = "10.1.2.3";
-    client.userName = "Robo";
-    client.password = "hunter2";
-    client.homeChannel = "Main";
+    client.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "Robo", "hunter2"));
+    client.SetHomeChannel("Main");
   }
 
   // `steps`, then the server holds the connection for `idle` seconds.
@@ -80,8 +78,8 @@ TEST_F(LoginTest, JoinsTheHomeChannelOnceTheServerConfirmsTheLogin) {
   FakeConnection& server = AddAcceptance();
   client.RunConnectionCycle();
   EXPECT_EQ(server.sent, std::string(kLogin) + "/join Main\r\n");
-  EXPECT_EQ(client.uniqueName, "Robo");
-  EXPECT_EQ(client.channel, "Main");
+  EXPECT_EQ(client.channel().uniqueName(), "Robo");
+  EXPECT_EQ(client.channel().name(), "Main");
   EXPECT_TRUE(platform.sleeps.empty());
 }
 
@@ -117,7 +115,8 @@ TEST_F(LoginTest, APasswordWithinTheRefusalHidesNoRefusal) {
   int refusals = 0;
   for (const char* secret : {"Login", "failed", "a"}) {
     SCOPED_TRACE(secret);
-    client.password = secret;
+    client.ApplySettings(
+        vex::testing::ClientSettings("10.1.2.3", "Robo", secret, "Main"));
     FakeConnection& server = AddRefusal();
     client.RunConnectionCycle();
     EXPECT_TRUE(server.closed);
@@ -168,9 +167,7 @@ TEST_F(LoginTest, AnUnconfirmedLoginEndsAfterThirtySecondsQuotingTheServer) {
     vex::testing::TempDir scratch;
     ChatClient plain(net);
     plain.OpenLog(scratch.File("Vex.log").c_str());
-    plain.server = "10.1.2.3";
-    plain.userName = "Robo";
-    plain.password = c.password;
+    plain.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "Robo", c.password));
     std::vector<Step> says;
     if (!c.says.empty()) says.push_back(Bytes(c.says));
     FakeConnection& server = net.AddConnection(Then(says, 100));

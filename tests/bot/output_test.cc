@@ -21,7 +21,7 @@ class OutputTest : public ClientTest {
 
   // The clock's lead over now.
   int64_t Ahead() const {
-    return client.output.pacingClock() - platform.monotonic;
+    return client.output().pacingClock() - platform.monotonic;
   }
 
   // Lines of `length` bytes including their CR LF.
@@ -31,7 +31,7 @@ class OutputTest : public ClientTest {
 
   Lines Queued() const {
     Lines lines;
-    for (const WaitingLine* line : client.output.InOrder()) {
+    for (const WaitingLine* line : client.output().InOrder()) {
       lines.push_back(line->bytes);
     }
     return lines;
@@ -67,7 +67,7 @@ TEST_F(OutputTest, MayTransmitBooksAtMostFourSecondsAhead) {
       {7, 10, 0, 7},
   };
   for (const Case& c : kCases) {
-    client.output.SetPacingClock(platform.monotonic + c.ahead);
+    client.mutableOutput().SetPacingClock(platform.monotonic + c.ahead);
     EXPECT_EQ(client.MayTransmit(c.length), c.allowed)
         << "ahead " << c.ahead << " length " << c.length;
     EXPECT_EQ(Ahead(), c.aheadAfter)
@@ -106,14 +106,14 @@ TEST_F(OutputTest, ThreeShortLinesInOneSecond) {
 }
 
 TEST_F(OutputTest, ANewLineNeverOvertakesAWaitingOne) {
-  client.output.SetPacingClock(platform.monotonic + 3);
+  client.mutableOutput().SetPacingClock(platform.monotonic + 3);
   client.Send("first\r\n");
   ASSERT_EQ(Queued(), (Lines{"first\r\n"}));
   // The clock would allow this one, but it queues and books nothing.
   platform.Advance(3);
   client.Send("second\r\n");
   client.Reply(1, "Ann", "third\r\n");
-  EXPECT_EQ(client.output.pacingClock(), platform.monotonic);
+  EXPECT_EQ(client.output().pacingClock(), platform.monotonic);
   EXPECT_EQ(connection->sent, "");
   EXPECT_EQ(Queued(), (Lines{"first\r\n", "second\r\n", "/w Ann third\r\n"}));
   client.FlushQueue();
@@ -125,14 +125,14 @@ TEST_F(OutputTest, ANewLineNeverOvertakesAWaitingOne) {
 
 TEST_F(OutputTest, AQueuedLineIsChargedOneByteMore) {
   // 99 bytes sent at once cost 2 seconds: allowed 2 seconds ahead.
-  client.output.SetPacingClock(platform.monotonic + 2);
+  client.mutableOutput().SetPacingClock(platform.monotonic + 2);
   client.Send("%s", LineOf(99).c_str());
   EXPECT_EQ(connection->sent, LineOf(99));
   EXPECT_EQ(Ahead(), 4);
   // The same line from the queue is charged 100 bytes, 3 seconds: refused
   // 2 seconds ahead, allowed 1 second ahead.
   platform.Advance(2);
-  testing::QueueLines(client.output, 1, platform.monotonic, LineOf(99));
+  testing::QueueLines(client.mutableOutput(), 1, platform.monotonic, LineOf(99));
   client.FlushQueue();
   EXPECT_EQ(Queued().size(), 1u);
   EXPECT_EQ(Ahead(), 2);
@@ -143,20 +143,20 @@ TEST_F(OutputTest, AQueuedLineIsChargedOneByteMore) {
 }
 
 TEST_F(OutputTest, FlushQueueOnAnEmptyQueueBooksNothing) {
-  client.output.SetPacingClock(platform.monotonic - 50);
+  client.mutableOutput().SetPacingClock(platform.monotonic - 50);
   client.FlushQueue();
-  EXPECT_EQ(client.output.pacingClock(), platform.monotonic - 50);
+  EXPECT_EQ(client.output().pacingClock(), platform.monotonic - 50);
   // After the last waiting line has gone, no further time is booked.
-  client.output.SetPacingClock(platform.monotonic + 4);
+  client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   client.Send("late\r\n");
   platform.Advance(2);
   client.FlushQueue();
   ASSERT_EQ(connection->sent, "late\r\n");
-  const int64_t booked = client.output.pacingClock();
+  const int64_t booked = client.output().pacingClock();
   client.FlushQueue();
   platform.Advance(1);
   client.FlushQueue();
-  EXPECT_EQ(client.output.pacingClock(), booked);
+  EXPECT_EQ(client.output().pacingClock(), booked);
 }
 
 TEST_F(OutputTest, ReplyPrefixesTheSpeaker) {
@@ -222,9 +222,9 @@ TEST_F(OutputTest, LongLinesAreCutAndKeepTheirLineEnd) {
 }
 
 TEST_F(OutputTest, ALineOf255CharactersIsQueuedWhole) {
-  client.output.SetPacingClock(platform.monotonic + 4);
+  client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   client.Send("%s", LineOf(255).c_str());
-  ASSERT_EQ(client.output.Waiting(), 1);
+  ASSERT_EQ(client.output().Waiting(), 1);
   EXPECT_EQ(Queued().front(), LineOf(255));
   // Once the clock has caught up, even the longest line leaves.
   platform.Advance(4);
@@ -275,23 +275,26 @@ TEST_F(OutputTest, OnlySlashCommandsOtherThanWhispersAwaitTheServersAnswer) {
   };
   for (const Case& c : kCases) {
     platform.Advance(10);
-    client.lastCommandLineId = 0;
+    const uint64_t commandBefore = client.sentLines().lastCommandLineId();
     client.Send("%s", c.line);
-    ASSERT_NE(client.lastLineId, 0u) << c.line;
-    EXPECT_EQ(client.lastCommandLineId == client.lastLineId, c.command)
+    const uint64_t id = client.sentLines().lastLineId();
+    ASSERT_NE(id, 0u) << c.line;
+    EXPECT_EQ(client.sentLines().lastCommandLineId() == id, c.command)
         << c.line;
+    if (!c.command) {
+      EXPECT_EQ(client.sentLines().lastCommandLineId(), commandBefore)
+          << c.line;
+    }
   }
 }
 
 TEST_F(OutputTest, LinesQueuedWhenAConnectionEndsAreNeverSent) {
-  client.server = "10.0.0.1";
-  client.userName = "robo";
-  client.password = "secret";
-  client.homeChannel = "Main";
-  client.output.SetPacingClock(platform.monotonic + 4);
+  client.ApplySettings(vex::testing::ClientSettings("10.0.0.1", "robo", "secret"));
+  client.SetHomeChannel("Main");
+  client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   client.Send("stale one\r\n");
   client.Reply(0, "Ann", "stale two\r\n");
-  ASSERT_EQ(client.output.Waiting(), 2);
+  ASSERT_EQ(client.output().Waiting(), 2);
   client.Disconnect();
   platform.Advance(100);
   vex::testing::FakeConnection& next = platform.AddConnection();
@@ -316,7 +319,7 @@ class BoundedQueueTest : public ::vex::testing::ClientTest {
   BoundedQueueTest() {
     ConnectClient();
     // Booked ahead: everything below waits in the queue.
-    client.output.SetPacingClock(platform.monotonic + 4);
+    client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   }
 };
 
@@ -329,19 +332,19 @@ TEST_F(BoundedQueueTest, TheBotsOwnLineWaitingUnchangedIsNotQueuedAgain) {
     client.SendFor(greeting, "Yo!\r\n");
     client.SendFor(rejoin, "/rejoin\r\n");
   }
-  ASSERT_EQ(client.output.Waiting(), 2);
-  const uint64_t first = client.lastLineId;
+  ASSERT_EQ(client.output().Waiting(), 2);
+  const uint64_t first = client.sentLines().lastLineId();
   client.SendFor(rejoin, "/rejoin\r\n");
-  EXPECT_EQ(client.lastLineId, first);
+  EXPECT_EQ(client.sentLines().lastLineId(), first);
   // Once it has left, the same line may wait again.
   for (int i = 0; i < 10; ++i) {
     platform.Advance(2);
     client.FlushQueue();
   }
   EXPECT_EQ(connection->sent, "/rejoin\r\nYo!\r\n");
-  client.output.SetPacingClock(platform.monotonic + 4);
+  client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   client.SendFor(greeting, "Yo!\r\n");
-  EXPECT_EQ(client.output.Waiting(), 1);
+  EXPECT_EQ(client.output().Waiting(), 1);
 }
 
 TEST_F(BoundedQueueTest, OwnLinesRepeatedWaitOnceAfterWhatCameBetween) {
@@ -408,11 +411,11 @@ TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
       client.Send("%s%s\r\n", number.c_str(),
                   std::string(c.length - 2 - number.size(), '.').c_str());
     }
-    EXPECT_EQ(client.output.Waiting(), c.kept);
-    EXPECT_EQ(client.lastLineId, 0u);
+    EXPECT_EQ(client.output().Waiting(), c.kept);
+    EXPECT_EQ(client.sentLines().lastLineId(), 0u);
     // Nothing is logged for the lost lines until the burst is over.
     const size_t logged = LogMessages().size();
-    while (client.output.Waiting() > 0) {
+    while (client.output().Waiting() > 0) {
       platform.Advance(1);
       client.FlushQueue();
     }
@@ -430,7 +433,7 @@ TEST_F(BoundedQueueTest, ABurstIsCutAtTheBoundAndLoggedOnce) {
     std::filesystem::remove(logPath);
     client.CloseLog();
     client.OpenLog(logPath.c_str());
-    client.output.SetPacingClock(platform.monotonic + 4);
+    client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   }
 }
 

@@ -34,8 +34,7 @@ class Session {
     client.OpenLog(dir.File("Vex.log").c_str());
     connection = &platform.AddConnection(std::move(steps));
     connection->chunk = chunk;
-    client.sock = platform.OpenSocket();
-    platform.ConnectSocket(client.sock, 0, 6112);
+    client.Connect();
   }
 
   int Run() { return client.RunSession(); }
@@ -70,8 +69,8 @@ TEST(ReceiveLoopTest, DispatchesTheLinesOfOneReceiveThenFlushesOnce) {
       {Bytes(Info("one") + "1001 USER Ann 0010\r\n" + Info("three")), End()});
   // One line waits and the pacing clock lets it go now: it must leave after
   // all three lines and before OnIdle.
-  session.client.output.SetPacingClock(session.platform.monotonic);
-  testing::QueueLines(session.client.output, 1, session.platform.monotonic,
+  session.client.mutableOutput().SetPacingClock(session.platform.monotonic);
+  testing::QueueLines(session.client.mutableOutput(), 1, session.platform.monotonic,
                       "queued\r\n");
   EXPECT_EQ(session.Run(), 0);
   EXPECT_EQ(session.client.calls, (Lines{InfoCall("one"), "OnUserShown Ann|10|",
@@ -84,9 +83,9 @@ TEST(ReceiveLoopTest, IdleWaitsFlushAndCallOnIdleOncePerSecond) {
   Session session({Idle(), Idle(), Idle(), Idle(), End()});
   // The clock is booked 4 seconds ahead: a short line may leave whenever
   // it stands no more than 2 seconds ahead.
-  session.client.output.SetPacingClock(session.platform.monotonic + 4);
+  session.client.mutableOutput().SetPacingClock(session.platform.monotonic + 4);
   for (const char* line : {"a\r\n", "b\r\n", "c\r\n"}) {
-    testing::QueueLines(session.client.output, 1, session.platform.monotonic,
+    testing::QueueLines(session.client.mutableOutput(), 1, session.platform.monotonic,
                         line);
   }
   const int64_t start = session.platform.monotonic;
@@ -248,7 +247,7 @@ TEST(ReceiveLoopTest, EndsOnAFailedWaitOrReceive) {
 
 TEST(ReceiveLoopTest, WithoutASocketReturnsAtOnce) {
   Session session({Bytes(Info("never")), End()});
-  session.client.sock = -1;
+  session.client.Disconnect();
   EXPECT_EQ(session.Run(), 0);
   EXPECT_TRUE(session.client.calls.empty());
   EXPECT_EQ(session.connection->receives, 0);

@@ -20,8 +20,8 @@ class ServerAnswersTest : public BotTest {
  protected:
   // The bot in Main with Ann (validated, level `annLevel`), Bob and Carl.
   void SetUp(int32_t botFlags, int32_t annLevel = 100) {
-    bot.accessPassword = "Secret";
-    bot.homeChannel = "Main";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
+    bot.SetHomeChannel("Main");
     if (connection == nullptr) ConnectBot();
     EnterChannel({"Ann", "Bob", "Carl"}, botFlags);
     bot.AddAccess("Ann", 0, annLevel);
@@ -76,7 +76,7 @@ TEST_F(ServerAnswersTest, TheOperatorFlagsSettingDecidesTheBansOnSight) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(Format("flags %x, opflags %x", c.botFlags, c.opFlags));
-    bot.opFlags = c.opFlags;
+    Configure([&](Settings& settings) { settings.opFlags = c.opFlags; });
     bot.accessList.Clear();
     bot.AddAccess("*lamer*", 0, 0);
     SetUp(c.botFlags);
@@ -211,7 +211,7 @@ TEST_F(ServerAnswersTest, ARefusedJoinKeepsTheHomeChannel) {
     EXPECT_EQ(NewOutput(), c.told);
     Pass(11);
     const std::string later = NewOutput();
-    EXPECT_EQ(bot.homeChannel, "Main");
+    EXPECT_EQ(bot.home().homeChannel(), "Main");
     if (c.answer.empty()) {
       EXPECT_EQ(
           later,

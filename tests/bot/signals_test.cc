@@ -46,7 +46,7 @@ TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
   bot.Log("before the rotation");
   // logrotate moves the log away; the owner edits the list by hand.
   std::filesystem::rename(logPath, logPath + ".1");
-  WriteFile(bot.userListPath, "Owner 100\nAnn 75\nBob high\n");
+  WriteFile(bot.settings().userListPath, "Owner 100\nAnn 75\nBob high\n");
   HangUp();
 
   EXPECT_EQ(MessagesIn(logPath + ".1"),
@@ -55,16 +55,16 @@ TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
       MessagesIn(logPath),
       (std::vector<std::string>{
           "Reopened the log.",
-          "Skipped " + bot.userListPath +
+          "Skipped " + bot.settings().userListPath +
               " line 3: the level \"high\" of \"Bob\" is not a whole "
               "number.",
-          "Reloaded the user list from " + bot.userListPath + ": 2 entries."}));
+          "Reloaded the user list from " + bot.settings().userListPath + ": 2 entries."}));
   EXPECT_EQ(bot.accessList.LevelOf("Ann"), 75);
   EXPECT_EQ(bot.accessList.Find("Gone"), nullptr);
   EXPECT_EQ(bot.accessList.LevelOf("Bob"), 50);
   // Validations live on.
   EXPECT_EQ(bot.WhisperLevel("Owner"), 100);
-  EXPECT_FALSE(bot.stopRequested);
+  EXPECT_FALSE(bot.stopRequested());
 }
 
 TEST_F(SignalsTest, AUserListThatCannotBeReadIsKeptInMemory) {
@@ -72,14 +72,14 @@ TEST_F(SignalsTest, AUserListThatCannotBeReadIsKeptInMemory) {
   HangUp();
   EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
   EXPECT_EQ(LogMessages().back(),
-            "Cannot reload the user list: cannot open " + bot.userListPath +
+            "Cannot reload the user list: cannot open " + bot.settings().userListPath +
                 ": No such file or directory; keeping the 1 entry in memory.");
 }
 
 TEST_F(SignalsTest, ALogThatCannotBeReopenedGoesOnWhereItWas) {
   std::filesystem::rename(logPath, logPath + ".1");
   std::filesystem::create_directory(logPath);
-  WriteFile(bot.userListPath, "");
+  WriteFile(bot.settings().userListPath, "");
   HangUp();
   bot.Log("still here");
   const std::vector<std::string> old = MessagesIn(logPath + ".1");
@@ -93,7 +93,7 @@ TEST_F(SignalsTest, StopEndsTheSessionAndTheCycleWithoutAPause) {
   platform.AddConnection({Idle(), Idle(), Idle()});
   platform.pendingSignals.stop = true;
   bot.RunConnectionCycle();
-  EXPECT_TRUE(bot.stopRequested);
+  EXPECT_TRUE(bot.stopRequested());
   EXPECT_TRUE(platform.sleeps.empty());
   EXPECT_EQ(platform.openSockets, 0);
   EXPECT_EQ(platform.connections[0]->steps.size(), 2u);  // one wait, then out
@@ -106,7 +106,7 @@ TEST_F(SignalsTest, StopEndsTheSessionAndTheCycleWithoutAPause) {
 
 TEST_F(SignalsTest, AStopThatComesWithAHangUpSkipsTheReload) {
   bot.AddAccess("Owner", 0, 100);
-  WriteFile(bot.userListPath, "Ann 75\n");
+  WriteFile(bot.settings().userListPath, "Ann 75\n");
   platform.pendingSignals.hangUp = true;
   platform.pendingSignals.stop = true;
   EXPECT_TRUE(bot.ServiceSignals());
@@ -122,27 +122,27 @@ TEST_F(SignalsTest, StopCutsTheLongestPauseShort) {
   bot.SleepSeconds(30 * 60);
   EXPECT_EQ(platform.monotonic - before, 1);
   EXPECT_EQ(platform.sleeps, std::vector<int>{1800});
-  EXPECT_TRUE(bot.stopRequested);
+  EXPECT_TRUE(bot.stopRequested());
+}
 
-  // Between failed connection attempts too: no second attempt follows.
-  platform.sleeps.clear();
-  bot.stopRequested = false;
+// Between failed connection attempts too: no second attempt follows.
+TEST_F(SignalsTest, StopBetweenConnectionAttemptsEndsTheSeries) {
   platform.AddRefusal();
   platform.signalInNextSleep = Platform::Signals{false, true};
   EXPECT_EQ(bot.ConnectAndJoin(), 0);
   EXPECT_EQ(platform.connectAddresses.size(), 1u);
-  EXPECT_TRUE(bot.stopRequested);
+  EXPECT_TRUE(bot.stopRequested());
 }
 
 TEST_F(SignalsTest, HangUpDuringAPauseDoesNotShortenIt) {
-  WriteFile(bot.userListPath, "Ann 75\n");
+  WriteFile(bot.settings().userListPath, "Ann 75\n");
   platform.signalInNextSleep = Platform::Signals{true, false};
   const int64_t before = platform.monotonic;
   bot.SleepSeconds(60);
   EXPECT_EQ(platform.monotonic - before, 60);
   EXPECT_EQ(platform.sleeps, (std::vector<int>{60, 59}));
   EXPECT_EQ(bot.accessList.LevelOf("Ann"), 75);
-  EXPECT_FALSE(bot.stopRequested);
+  EXPECT_FALSE(bot.stopRequested());
 }
 
 }  // namespace

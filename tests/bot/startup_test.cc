@@ -180,7 +180,7 @@ TEST_F(StartUpTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
             "userlist = users.lst\n");
   WriteFile("users.lst", "\xEF\xBB\xBFOwner 100\n");
   EXPECT_EQ(Run(), std::nullopt) << err.Text();
-  EXPECT_EQ(bot.userName, "Robo");
+  EXPECT_EQ(bot.settings().userName, "Robo");
   EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
   EXPECT_EQ(ReadFile("Vex.log").find("Unrecognized"), std::string::npos);
 }
@@ -217,7 +217,7 @@ TEST_F(StartUpTest, ASecondBotInTheDirectoryIsTurnedAway) {
   EXPECT_EQ(secondOut.Text(), "");
   // The second bot wrote nothing, not even to the log.
   EXPECT_EQ(ReadFile("Vex.log"), logBefore);
-  EXPECT_EQ(second.logFile, nullptr);
+  EXPECT_FALSE(second.logFile().IsOpen());
 
   // Once the first lets go, the next one starts.
   lock.Release();
@@ -237,7 +237,7 @@ TEST_F(StartUpTest, ALogThatCannotBeOpenedDoesNotStopTheBot) {
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(err.Text(),
             "Vex.log: cannot open: Is a directory; running without a log\n");
-  EXPECT_EQ(bot.logFile, nullptr);
+  EXPECT_FALSE(bot.logFile().IsOpen());
   EXPECT_EQ(bot.Log("nowhere"), 0);
 }
 
@@ -253,8 +253,8 @@ TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(err.Text(), "");
-  EXPECT_EQ(bot.userName, name);
-  EXPECT_EQ(bot.homeChannel, "Main Hall");
+  EXPECT_EQ(bot.settings().userName, name);
+  EXPECT_EQ(bot.home().homeChannel(), "Main Hall");
   EXPECT_EQ(bot.accessList.LevelOf("bob"), 100);
   // The log in the working directory is open; it begins with the version
   // and the directory, then what reading the files skipped.
@@ -271,8 +271,8 @@ TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
   bot.DispatchEvent("2010 NAME Robo");
   // The login line of 255 bytes books the clock full: the join waits.
   EXPECT_EQ(server.sent, "\x03\x04" + name + "\r\n" + password + "\r\n");
-  ASSERT_EQ(bot.output.Waiting(), 1);
-  EXPECT_EQ(bot.output.InOrder().front()->bytes, "/join Main Hall\r\n");
+  ASSERT_EQ(bot.output().Waiting(), 1);
+  EXPECT_EQ(bot.output().InOrder().front()->bytes, "/join Main Hall\r\n");
   EXPECT_EQ(ReadFile("Vex.log").find(password), std::string::npos);
 }
 

@@ -16,8 +16,11 @@ const std::vector<std::string> kFullRoster = {"Robo", "Ann", "Bob", "Cat"};
 class AddressedToMeTest : public BotTest {
  protected:
   void SetRoster(const std::vector<std::string>& names) {
-    bot.roster.Clear();
-    for (const std::string& name : names) bot.roster.Add(name, 0x10, 50);
+    // A channel entered afresh lists nobody until the server shows them.
+    Event("1007 CHANNEL \"Main\"");
+    for (const std::string& name : names) {
+      Event("1001 USER " + name + " 0010 [CHAT]");
+    }
   }
 };
 
@@ -100,7 +103,7 @@ TEST_F(AddressedToMeTest, GreetingToEverybodyIsNotForTheBot) {
 // inside it and only the first-word test can take it.
 TEST_F(AddressedToMeTest, FirstWordIsComparedCutTo127Characters) {
   SetRoster(kFullRoster);
-  bot.uniqueName = std::string(127, 'R');
+  SetOwnName(std::string(127, 'R'));
   EXPECT_EQ(bot.IsAddressedToMe("Ann", std::string(130, 'R')), 1);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", std::string(130, 'R') + " hello"), 1);
   // A word that differs within its first 127 characters is not the name.
@@ -111,7 +114,7 @@ TEST_F(AddressedToMeTest, FirstWordIsComparedCutTo127Characters) {
 // the bot if it were found are not.
 TEST_F(AddressedToMeTest, EmptyOwnNameIsNeverFoundInsideALine) {
   SetRoster({"Ann", "Bob", "Cat"});
-  bot.uniqueName.clear();
+  SetOwnName("");
   bot.lastSpeaker = "";
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "i think robo is cool"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "everyone look here"), 0);
@@ -124,7 +127,7 @@ TEST_F(AddressedToMeTest, FollowsAChangeOfTheOwnName) {
   SetRoster(kFullRoster);
   bot.lastSpeaker = "";
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 1);
-  bot.uniqueName = "Zed";
+  SetOwnName("Zed");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "ZED, hi"), 1);
   std::string text = "hi zed and robo";

@@ -49,7 +49,7 @@ class TalkTest : public BotTest {
 
   // Lets every waiting line leave.
   void Drain() {
-    while (bot.output.Waiting() > 0) {
+    while (bot.output().Waiting() > 0) {
       platform.Advance(2);
       bot.FlushQueue();
     }
@@ -84,17 +84,17 @@ TEST_P(TalkExampleTest, NormalisesAndHandsToTheNamedResponder) {
   EXPECT_EQ(bot.lastSpeaker, "Ann");
 
   ChatBot other{platform, commands};
-  other.uniqueName = "Robo";
+  std::string none;
+  other.OnUniqueName("Robo", 0, none);
   FakeConnection& otherConnection = platform.AddConnection();
-  other.sock = platform.OpenSocket();
-  platform.ConnectSocket(other.sock, 0, 6112);
+  other.Connect();
   TheReplyGenerator() = start;
   const int whispered = example.code == 1004 ? 1 : 0;
   EXPECT_EQ((other.*example.responder)("Ann", example.normalised, whispered),
             1);
   EXPECT_EQ(TheReplyGenerator().Draws() - start.Draws(), draws);
   std::string expected = otherConnection.sent;
-  expected += testing::WaitingBytes(other.output);
+  expected += testing::WaitingBytes(other.output());
   EXPECT_EQ(answer, expected) << "'" << example.line << "' should become '"
                               << example.normalised << "', " << example.answer;
 }
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 // text is a whispered question so that an answer needs no draw.
 struct Gate {
   const char* label;
-  void (*setUp)(ChatBot& bot, int64_t now);
+  void (*setUp)(testing::TestBot& bot, int64_t now);
   int result;
   bool lineBreaksKept;
   bool floodTimeBooked;
@@ -167,23 +167,23 @@ struct Gate {
   bool loggedFlooding;
 };
 
-void Squelch(ChatBot& bot, int64_t) { bot.seenList.SetSquelched("Ann"); }
-void FillBacklog(ChatBot& bot, int64_t) {
-  testing::QueueLines(bot.output, 6, bot.platform.MonotonicSeconds());
+void Squelch(testing::TestBot& bot, int64_t) { bot.seenList.SetSquelched("Ann"); }
+void FillBacklog(testing::TestBot& bot, int64_t) {
+  testing::QueueLines(bot.mutableOutput(), 6, bot.platform().MonotonicSeconds());
 }
-void SquelchAndFillBacklog(ChatBot& bot, int64_t now) {
+void SquelchAndFillBacklog(testing::TestBot& bot, int64_t now) {
   Squelch(bot, now);
   FillBacklog(bot, now);
 }
-void BookAhead(ChatBot& bot, int64_t now) {
+void BookAhead(testing::TestBot& bot, int64_t now) {
   bot.seenList.Find("Ann")->stamp = now + 3;
 }
-void FillBacklogAndBookAhead(ChatBot& bot, int64_t now) {
+void FillBacklogAndBookAhead(testing::TestBot& bot, int64_t now) {
   FillBacklog(bot, now);
   BookAhead(bot, now);
 }
-void SilenceChatter(ChatBot& bot, int64_t) { bot.chatterFlag = 0; }
-void SilenceChatterAndBookAhead(ChatBot& bot, int64_t now) {
+void SilenceChatter(testing::TestBot& bot, int64_t) { bot.chatterFlag = 0; }
+void SilenceChatterAndBookAhead(testing::TestBot& bot, int64_t now) {
   SilenceChatter(bot, now);
   BookAhead(bot, now);
 }
@@ -208,7 +208,7 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
                                       : "Robo, where is Bob?");
   EXPECT_EQ(StampOf("Ann"), gate.floodTimeBooked ? now + 3 : stampBefore);
   EXPECT_EQ(bot.seenList.IsSquelched("Ann"), gate.squelchedAfter ? 1 : 0);
-  EXPECT_EQ(bot.backlogMuted, gate.backlogMutedAfter ? 1 : 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), gate.backlogMutedAfter ? 1 : 0);
   EXPECT_EQ(Logged("Ignoring Ann for Flooding"), gate.loggedFlooding);
   const bool answered = gate.result == 1;
   EXPECT_EQ(bot.lastSpeaker, answered ? "Ann" : "Bob");
@@ -219,7 +219,7 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, TalkGateTest,
     ::testing::Values(
-        Gate{"open", [](ChatBot&, int64_t) {}, 1, false, true, false, false,
+        Gate{"open", [](testing::TestBot&, int64_t) {}, 1, false, true, false, false,
              false},
         Gate{"squelched", Squelch, 0, true, false, true, false, false},
         // The squelch comes first: the backlog test does not even run.
@@ -275,16 +275,16 @@ TEST_F(TalkTest, ChatterOffBooksNoFloodTime) {
 
 TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
   for (int i = 0; i < 8; ++i) bot.Send("line %d\r\n", i);
-  ASSERT_EQ(bot.output.Waiting(), 6);
+  ASSERT_EQ(bot.output().Waiting(), 6);
   const int64_t stamp = StampOf("Ann");
   NewOutput();
 
   From(1005, "Ann", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "");
-  EXPECT_EQ(bot.backlogMuted, 1);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 1);
   EXPECT_EQ(StampOf("Ann"), stamp);
 
-  while (bot.output.Waiting() > 1) {
+  while (bot.output().Waiting() > 1) {
     platform.Advance(2);
     bot.FlushQueue();
   }
@@ -292,22 +292,22 @@ TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "");
-  EXPECT_EQ(bot.backlogMuted, 1);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 1);
   EXPECT_EQ(StampOf("Ann"), stampWithOneLeft);
 
   Drain();
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "/w Ann How should i know?\r\n");
-  EXPECT_EQ(bot.backlogMuted, 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 0);
 }
 
 TEST_F(TalkTest, FiveWaitingLinesDoNotMute) {
-  testing::QueueLines(bot.output, 5, platform.monotonic);
+  testing::QueueLines(bot.mutableOutput(), 5, platform.monotonic);
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "/w Ann How should i know?\r\n");
-  EXPECT_EQ(bot.backlogMuted, 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 0);
 }
 
 TEST_F(TalkTest, EmoteAddsAnUnseenUserChannelTalkDoesNot) {
@@ -331,13 +331,13 @@ TEST_F(TalkTest, OwnNameIsRemovedOnceWhateverItsCase) {
   EXPECT_EQ(bot.RemoveOwnName(text), "hello , robo and ROBO");
   text = "nothing here";
   EXPECT_EQ(bot.RemoveOwnName(text), "nothing here");
-  bot.uniqueName = "RoBo";
+  SetOwnName("RoBo");
   text = "roboto";
   EXPECT_EQ(bot.RemoveOwnName(text), "to");
   // The text ends at its first NUL, as for FindText.
   text = std::string("hi\0roboto", 10);
   EXPECT_EQ(bot.RemoveOwnName(text), std::string("hi\0roboto", 10));
-  bot.uniqueName.clear();
+  SetOwnName("");
   text = "robo";
   EXPECT_EQ(bot.RemoveOwnName(text), "robo");
 }

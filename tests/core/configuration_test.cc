@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bot/chat_bot.h"
+#include "core/config_reader.h"
+#include "core/settings.h"
 #include "moderation/command_table.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"
@@ -19,17 +21,17 @@ using ::vex::testing::WriteFile;
 using Lines = std::vector<std::string>;
 
 // The six settings, in the order of the configuration keys.
-struct Settings {
+struct SixKeys {
   std::string userName;
   std::string password;
   std::string server;
   std::string homeChannel;
   std::string userListPath;
   std::string accessPassword;
-  bool operator==(const Settings&) const = default;
+  bool operator==(const SixKeys&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Settings& s) {
+std::ostream& operator<<(std::ostream& out, const SixKeys& s) {
   return out << "{user [" << s.userName << "] password [" << s.password
              << "] server [" << s.server << "] home [" << s.homeChannel
              << "] userlist [" << s.userListPath << "] access ["
@@ -37,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Settings& s) {
 }
 
 struct Loaded {
-  Settings settings;
+  SixKeys settings;
   Lines log;
 };
 
@@ -50,11 +52,21 @@ Loaded Load(const std::string& contents) {
   bot.OpenLog(dir.File("Vex.log").c_str());
   WriteFile(dir.File("Vex.cfg"), contents);
   Lines told;
-  bot.onConfigNote = [&](const std::string& note) { told.push_back(note); };
+  Settings read;
+  std::string failure;
+  EXPECT_EQ(ReadSettings(
+                dir.File("Vex.cfg").c_str(), &read,
+                [&](const std::string& note) { told.push_back(note); },
+                &failure),
+            1)
+      << failure;
+  // The bot logs what the reader tells, and takes what it read.
   EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 1);
+  EXPECT_EQ(bot.settings().userName, read.userName);
+  EXPECT_EQ(bot.home().homeChannel(), read.homeChannel);
   Loaded loaded;
-  loaded.settings = {bot.userName,    bot.password,     bot.server,
-                     bot.homeChannel, bot.userListPath, bot.accessPassword};
+  loaded.settings = {read.userName,     read.password,     read.server,
+                     read.homeChannel,  read.userListPath, read.accessPassword};
   // The scratch directory's name varies; the tables name the file only.
   auto named = [&](std::string message) {
     const std::string path = dir.File("Vex.cfg");
@@ -80,8 +92,8 @@ std::string Unrecognized(const std::string& key, int line) {
          std::to_string(line) + ".";
 }
 
-Settings User(const std::string& name) {
-  Settings s;
+SixKeys User(const std::string& name) {
+  SixKeys s;
   s.userName = name;
   return s;
 }
@@ -91,7 +103,7 @@ TEST(ConfigurationTest, ReadsKeyValueLines) {
   const std::string long127(127, 'v');
   struct Case {
     std::string file;
-    Settings expected;
+    SixKeys expected;
     Lines log;
   };
   const Case kCases[] = {
@@ -221,9 +233,11 @@ TEST(ConfigurationTest, AMissingFileIsNotRead) {
   CommandTable commands;
   ChatBot bot(platform, commands);
   bot.OpenLog(dir.File("Vex.log").c_str());
-  bot.userName = "kept";
+  Settings kept;
+  kept.userName = "kept";
+  bot.ApplySettings(kept);
   EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 0);
-  EXPECT_EQ(bot.userName, "kept");
+  EXPECT_EQ(bot.settings().userName, "kept");
   EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
   EXPECT_EQ(bot.Setup(dir.File("Vex.cfg").c_str()), 0);
   EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
@@ -238,8 +252,8 @@ TEST(ConfigurationTest, AFileThatCannotBeReadIsNotRead) {
   bot.OpenLog(dir.File("Vex.log").c_str());
   std::filesystem::create_directory(dir.File("Vex.cfg"));
   EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 0);
-  EXPECT_NE(bot.setupError.find("Is a directory"), std::string::npos)
-      << bot.setupError;
+  EXPECT_NE(bot.setupError().find("Is a directory"), std::string::npos)
+      << bot.setupError();
   EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
 }
 

@@ -41,7 +41,7 @@ class CommandHandlerTest : public BotTest {
   // Puts the bot in channel "Main" with Ann (level `annLevel`, validated),
   // Bob and Carl; the access list holds only Ann.
   void SetUpChannel(int32_t botFlags, int32_t annLevel = 100) {
-    bot.accessPassword = "Secret";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
     ConnectBot();
     EnterChannel({"Ann", "Bob", "Carl"}, botFlags);
     bot.AddAccess("Ann", 0, annLevel);
@@ -64,10 +64,10 @@ class CommandHandlerTest : public BotTest {
     return Output().substr(before);
   }
 
-  std::string ListPath() const { return bot.userListPath; }
+  std::string ListPath() const { return bot.settings().userListPath; }
   bool ListSaved() const {
     struct stat info {};
-    return ::stat(bot.userListPath.c_str(), &info) == 0;
+    return ::stat(bot.settings().userListPath.c_str(), &info) == 0;
   }
 
   // The access list, newest first, as (pattern, level).
@@ -222,7 +222,7 @@ TEST_F(CommandHandlerTest, ValidateRefusalIsLoggedWithoutThePassword) {
 
 TEST_F(CommandHandlerTest, EmptyAccessPasswordAcceptsNobody) {
   SetUpChannel(kNoOps);
-  bot.accessPassword.clear();
+  Configure([](Settings& settings) { settings.accessPassword.clear(); });
   EXPECT_EQ(Command("validate", "Bob"), "");
   EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
 }
@@ -253,20 +253,20 @@ TEST_F(CommandHandlerTest, WhereBeforeAnyChannelNamesNone) {
 TEST_F(CommandHandlerTest,
        JoinChangesTheHomeChannelOnceTheServerPutsTheBotThere) {
   SetUpChannel(kNoOps);
-  bot.homeChannel = "Home";
+  bot.SetHomeChannel("Home");
   EXPECT_EQ(Command("join    "), "");
-  EXPECT_EQ(bot.homeChannel, "Home");
+  EXPECT_EQ(bot.home().homeChannel(), "Home");
   EXPECT_EQ(Command("join Two Words"), "/join Two Words\r\n");
-  EXPECT_EQ(bot.homeChannel, "Home");
-  EXPECT_EQ(bot.channel, "Main");
+  EXPECT_EQ(bot.home().homeChannel(), "Home");
+  EXPECT_EQ(bot.channel().name(), "Main");
   Event("1007 CHANNEL \"two words\"");
-  EXPECT_EQ(bot.homeChannel, "Two Words");
+  EXPECT_EQ(bot.home().homeChannel(), "Two Words");
   EXPECT_EQ(Command("join A\r\nB"), "/join AB\r\n");
   Event("1007 CHANNEL \"AB\"");
-  EXPECT_EQ(bot.homeChannel, "AB");
+  EXPECT_EQ(bot.home().homeChannel(), "AB");
   // The channel the bot is in: the server says nothing, the home changes.
   EXPECT_EQ(Command("join ab"), "/join ab\r\n");
-  EXPECT_EQ(bot.homeChannel, "ab");
+  EXPECT_EQ(bot.home().homeChannel(), "ab");
 }
 
 TEST_F(CommandHandlerTest, UnsquelchLeavesTheSquelchedMark) {
@@ -295,7 +295,8 @@ TEST_F(CommandHandlerTest, StatusTellsVersionUptimeChannelAndUsersSeen) {
                                       "channel Main, %d users seen.\r\n",
                                       VersionText(), bot.seenList.Count()));
   EXPECT_GE(bot.seenList.Count(), 3);
-  bot.channel.clear();
+  // Kicked: the server leaves the bot in no channel.
+  Event("1003 LEAVE Robo 0000");
   EXPECT_NE(Command("status").find(", in no channel, "), std::string::npos);
   // Below level 75 status is talk.
   bot.accessList.Clear();
@@ -566,7 +567,7 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
 TEST_F(CommandHandlerTest, FailedSaveIsLoggedToldAndTheChangeKept) {
   SetUpChannel(kNoOps, 100);
   bot.AddAccess("Old", 0, 10);
-  bot.userListPath = dir.File("missing/users.lst");
+  Configure([&](Settings& settings) { settings.userListPath = dir.File("missing/users.lst"); });
   const std::string told =
       "/w Ann Could not save the user list: No such file or directory\r\n";
   // shitadd saves before it replies, useradd and userdel after.

@@ -321,7 +321,7 @@ TEST_F(CommandRunTest, HandlerThatDeclinesMakesRunFail) {
 TEST_F(CommandRunTest, ValidateNeedsLevelZeroNotBelow) {
   CommandTable real;
   RegisterCommands(real);
-  bot.accessPassword = "Secret";
+  Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
   bot.seenList.Add("Ann", 0, 50);
   EXPECT_EQ(real.Run(bot, "Ann", -1, "validate Secret"), 0);
   EXPECT_EQ(bot.seenList.IsValidated("Ann"), 0);

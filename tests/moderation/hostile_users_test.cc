@@ -22,7 +22,7 @@ using ::vex::testing::BotTest;
 class HostileUserTest : public BotTest {
  protected:
   HostileUserTest() {
-    bot.accessPassword = "Secret";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
     ConnectBot();
     EnterChannel({"Ann", "Bob"}, 0x02);
   }
@@ -174,8 +174,7 @@ TEST_F(HostileUserTest, AskingForHelpTooFastSquelchesLikeTalk) {
 }
 
 TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
-  bot.seenLimit = 1000;
-  bot.ApplySeenLimit();
+  Configure([&](Settings& settings) { settings.seenLimit = 1000; });
   bot.AddAccess("Ann", 0, 100);
   bot.AddAccess("Carol", 0, 100);
   Event("1004 WHISPER Ann 0000 \"validate Secret\"");

@@ -52,14 +52,14 @@ TEST_F(AccessListTest, ValidateUserComparesThePasswordExactly) {
                                       << "' given '" << c.given << "'");
     bot.seenList.Clear();
     bot.seenList.Add("Ann", 0, 50);
-    bot.accessPassword = c.configured;
+    Configure([&](Settings& settings) { settings.accessPassword = c.configured; });
     EXPECT_EQ(bot.ValidateUser("Ann", c.given), c.accepted);
     EXPECT_EQ(bot.seenList.IsValidated("Ann"), c.accepted);
   }
 }
 
 TEST_F(AccessListTest, ValidateUserMarksOnlyTheSpeaker) {
-  bot.accessPassword = "Secret";
+  Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
   bot.seenList.Add("Ann", 0, 50);
   bot.seenList.Add("Bob", 0, 50);
   EXPECT_EQ(bot.ValidateUser("ann", "Secret"), 1);

@@ -1,22 +1,17 @@
+#include "core/config_reader.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "bot/chat_bot.h"
 #include "core/format.h"
-#include "core/input_file.h"
 #include "core/line_pieces.h"
 #include "core/text.h"
 
 namespace vex {
 
 namespace {
-
-// The login line is one output line: 0x03, 0x04, the name, CR LF, the
-// password, CR LF.
-constexpr size_t kMaxLoginNameAndPassword = 249;
 
 bool IsKeyDelimiter(char c) { return c == '=' || c == '\r' || c == '\n'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -138,6 +133,140 @@ bool ParseQuota(std::string_view value, ServerQuota* quota) {
   return true;
 }
 
+// Reads one file into one Settings value, telling each note as it comes.
+class Reader {
+ public:
+  Reader(const char* path, Settings* settings, const NoteSink& note)
+      : path_(path), settings_(*settings), note_(note) {}
+
+  void Line(const char* line, int number);
+
+ private:
+  void Note(const std::string& message) {
+    if (note_) note_(message);
+  }
+  // Stores one setting; false, after noting why, when the value is unfit.
+  bool SetValue(const char* key, const std::string& value, int number);
+  // Notes a value that was cut or lost words on the way in.
+  void NoteChangedValue(const char* key, const std::string& value,
+                        int number);
+
+  const char* path_;
+  Settings& settings_;
+  const NoteSink& note_;
+};
+
+void Reader::Line(const char* line, int number) {
+  if (line[0] == ';' || line[0] == '/') return;
+  if (IsBlank(line)) return;
+  std::string key;
+  std::string value;
+  switch (SplitLine(line, &key, &value)) {
+    case Split::kDone:
+      break;
+    case Split::kNoEquals:
+      // Only a known key is quoted: a line without '=' may be a stray
+      // password.
+      if (const char* known = KnownKey(key)) {
+        Note(Format("Skipped %s line %d: no '=' after \"%s\".", path_, number,
+                    known));
+      } else {
+        Note(Format("Skipped %s line %d: no '=' between a key and a value.",
+                    path_, number));
+      }
+      return;
+    case Split::kNoValue:
+      if (key.empty()) {
+        Note(Format("Skipped %s line %d: no key and no value.", path_,
+                    number));
+      } else {
+        Note(Format("Skipped %s line %d: \"%s\" has no value.", path_, number,
+                    key.c_str()));
+      }
+      return;
+  }
+  const char* known = KnownKey(key);
+  if (known == nullptr) {
+    Note(Format("Unrecognized token \"%s\" in config file line %d.",
+                key.c_str(), number));
+    return;
+  }
+  if (!SetValue(known, value, number)) return;
+  NoteChangedValue(known, value, number);
+  auto [earlier, isNew] = settings_.lineOfKey.try_emplace(known, number);
+  if (!isNew) {
+    Note(Format(
+        "Changed %s line %d: %s is set again on line %d, which counts.", path_,
+        earlier->second, known, number));
+    earlier->second = number;
+  }
+}
+
+void Reader::NoteChangedValue(const char* key, const std::string& value,
+                              int number) {
+  if (!TakesFirstWord(key)) {
+    if (value.size() > kMaxNameLength && std::strcmp(key, "home") == 0) {
+      Note(Format("Changed %s line %d: %s cut to %zu characters.", path_,
+                  number, key, kMaxNameLength));
+    }
+    return;
+  }
+  size_t end = 0;
+  while (end < value.size() && !IsWhiteSpace(value[end])) ++end;
+  if (end > kMaxNameLength) {
+    Note(Format("Changed %s line %d: %s cut to %zu characters.", path_,
+                number, key, kMaxNameLength));
+  }
+  if (!IsBlank(std::string_view(value).substr(end))) {
+    Note(Format("Changed %s line %d: %s takes one word; the rest is ignored.",
+                path_, number, key));
+  }
+}
+
+bool Reader::SetValue(const char* key, const std::string& value, int number) {
+  const std::string_view name = key;
+  if (name == "username") {
+    settings_.userName = ConfigWord(value);
+  } else if (name == "password") {
+    settings_.password = ConfigWord(value);
+  } else if (name == "server") {
+    settings_.server = ConfigWord(value);
+  } else if (name == "home") {
+    settings_.homeChannel = CutTo(value, kMaxNameLength);
+  } else if (name == "userlist") {
+    settings_.userListPath = ConfigWord(value);
+  } else if (name == "accesspassword") {
+    settings_.accessPassword = ConfigWord(value);
+  } else if (name == "opflags") {
+    if (!ParseFlagBits(ConfigWord(value), &settings_.opFlags)) {
+      Note(Format(
+          "Skipped %s line %d: opflags must be a number, decimal or 0x-hex.",
+          path_, number));
+      return false;
+    }
+  } else if (name == "quota") {
+    ServerQuota quota;
+    if (!ParseQuota(value, &quota)) {
+      Note(Format("Skipped %s line %d: quota must be four positive numbers: "
+                  "units, window seconds, characters per unit, longest line.",
+                  path_, number));
+      return false;
+    }
+    settings_.quota = quota;
+  } else if (name == "seenlimit") {
+    int64_t limit = 0;
+    if (!ParsePositive(ConfigWord(value), &limit)) {
+      Note(Format(
+          "Skipped %s line %d: seenlimit must be a whole number from 1 to "
+          "1000000000.",
+          path_, number));
+      return false;
+    }
+    settings_.seenLimit = static_cast<size_t>(limit);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ConfigWord(std::string_view value) {
@@ -148,19 +277,15 @@ std::string ConfigWord(std::string_view value) {
   return CutTo(value.substr(start, end - start), kMaxNameLength);
 }
 
-void ChatBot::NoteConfigLine(const std::string& message) {
-  configNoteLog_.Add(message);
-  if (onConfigNote) onConfigNote(message);
-}
-
-int ChatBot::LoadConfig(const char* path) {
-  configLineOfKey.clear();
+int ReadSettings(const char* path, Settings* settings, const NoteSink& note,
+                 std::string* failure) {
+  *settings = Settings();
   InputFile file;
   if (!file.Open(path, kConfigFileLimit)) {
-    setupError = Format("%s: %s", path, file.Problem().c_str());
+    *failure = Format("%s: %s", path, file.Problem().c_str());
     return 0;
   }
-  configNoteLog_.Begin(path);
+  Reader reader(path, settings, note);
   // A line longer than this is read, and counted, in pieces.
   constexpr size_t kLongestPiece = 255;
   std::string piece;
@@ -170,146 +295,17 @@ int ChatBot::LoadConfig(const char* path) {
     ++number;
     // The reading stops at a NUL byte, as it always has.
     const char* line = PieceText(piece, number);
-    if (cut) NoteConfigLine(CutLineNote(path, number, kLongestPiece));
-    if (line[0] == ';' || line[0] == '/') continue;
-    if (IsBlank(line)) continue;
-    std::string key;
-    std::string value;
-    switch (SplitLine(line, &key, &value)) {
-      case Split::kDone:
-        break;
-      case Split::kNoEquals:
-        // Only a known key is quoted: a line without '=' may be a stray
-        // password.
-        if (const char* known = KnownKey(key)) {
-          NoteConfigLine(Format("Skipped %s line %d: no '=' after \"%s\".",
-                                path, number, known));
-        } else {
-          NoteConfigLine(
-              Format("Skipped %s line %d: no '=' between a key and a value.",
-                     path, number));
-        }
-        continue;
-      case Split::kNoValue:
-        if (key.empty()) {
-          NoteConfigLine(
-              Format("Skipped %s line %d: no key and no value.", path, number));
-        } else {
-          NoteConfigLine(Format("Skipped %s line %d: \"%s\" has no value.",
-                                path, number, key.c_str()));
-        }
-        continue;
-    }
-    const char* known = KnownKey(key);
-    if (known == nullptr) {
-      NoteConfigLine(Format("Unrecognized token \"%s\" in config file line %d.",
-                            key.c_str(), number));
-      continue;
-    }
-    if (!SetConfigValue(known, value, path, number)) continue;
-    NoteChangedValue(known, value, path, number);
-    auto [earlier, isNew] = configLineOfKey.try_emplace(known, number);
-    if (!isNew) {
-      NoteConfigLine(Format(
-          "Changed %s line %d: %s is set again on line %d, which counts.", path,
-          earlier->second, known, number));
-      earlier->second = number;
-    }
+    if (cut && note) note(CutLineNote(path, number, kLongestPiece));
+    reader.Line(line, number);
   }
-  configNoteLog_.End();
   // A file that opens but cannot be read (a directory, an I/O error), or
   // that grew past the limit while it was read, is as unusable as a
   // missing one.
   if (file.outcome() != InputFile::Outcome::kRead) {
-    setupError = Format("%s: %s", path, file.Problem().c_str());
+    *failure = Format("%s: %s", path, file.Problem().c_str());
     return 0;
   }
   return 1;
-}
-
-void ChatBot::NoteChangedValue(const char* key, const std::string& value,
-                               const char* path, int number) {
-  if (!TakesFirstWord(key)) {
-    if (value.size() > kMaxNameLength && std::strcmp(key, "home") == 0) {
-      NoteConfigLine(Format("Changed %s line %d: %s cut to %zu characters.",
-                            path, number, key, kMaxNameLength));
-    }
-    return;
-  }
-  size_t end = 0;
-  while (end < value.size() && !IsWhiteSpace(value[end])) ++end;
-  if (end > kMaxNameLength) {
-    NoteConfigLine(Format("Changed %s line %d: %s cut to %zu characters.", path,
-                          number, key, kMaxNameLength));
-  }
-  if (!IsBlank(std::string_view(value).substr(end))) {
-    NoteConfigLine(
-        Format("Changed %s line %d: %s takes one word; the rest is ignored.",
-               path, number, key));
-  }
-}
-
-bool ChatBot::SetConfigValue(const char* key, const std::string& value,
-                             const char* path, int number) {
-  const std::string_view name = key;
-  if (name == "username") {
-    userName = ConfigWord(value);
-  } else if (name == "password") {
-    password = ConfigWord(value);
-  } else if (name == "server") {
-    server = ConfigWord(value);
-  } else if (name == "home") {
-    homeChannel = CutTo(value, kMaxNameLength);
-  } else if (name == "userlist") {
-    userListPath = ConfigWord(value);
-  } else if (name == "accesspassword") {
-    accessPassword = ConfigWord(value);
-  } else if (name == "opflags") {
-    if (!ParseFlagBits(ConfigWord(value), &opFlags)) {
-      NoteConfigLine(Format(
-          "Skipped %s line %d: opflags must be a number, decimal or 0x-hex.",
-          path, number));
-      return false;
-    }
-  } else if (name == "quota") {
-    ServerQuota quota;
-    if (!ParseQuota(value, &quota)) {
-      NoteConfigLine(
-          Format("Skipped %s line %d: quota must be four positive numbers: "
-                 "units, window seconds, characters per unit, longest line.",
-                 path, number));
-      return false;
-    }
-    output.SetQuota(quota);
-  } else if (name == "seenlimit") {
-    int64_t limit = 0;
-    if (!ParsePositive(ConfigWord(value), &limit)) {
-      NoteConfigLine(Format(
-          "Skipped %s line %d: seenlimit must be a whole number from 1 to "
-          "1000000000.",
-          path, number));
-      return false;
-    }
-    seenLimit = static_cast<size_t>(limit);
-  }
-  return true;
-}
-
-std::string ChatBot::AccountProblem(const char* configPath) const {
-  const std::pair<const char*, const std::string*> kAccount[] = {
-      {"username", &userName}, {"password", &password}};
-  for (const auto& [key, value] : kAccount) {
-    if (!configLineOfKey.contains(key)) {
-      return Format("%s: %s is not set", configPath, key);
-    }
-    if (value->empty()) return Format("%s: %s is empty", configPath, key);
-  }
-  if (userName.size() + password.size() > kMaxLoginNameAndPassword) {
-    return Format(
-        "%s: username and password together are longer than %zu characters",
-        configPath, kMaxLoginNameAndPassword);
-  }
-  return "";
 }
 
 }  // namespace vex
