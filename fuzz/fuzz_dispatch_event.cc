@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VEX_FUZZ_CHECK(bot.channel().name().size() <= 127, bot.channel().name());
   VEX_FUZZ_CHECK(bot.home().homeChannel().size() <= 127,
                  bot.home().homeChannel());
-  for (const auto* list :
-       {&bot.channel().roster(), &bot.seenList, &bot.accessList}) {
+  for (const vex::UserList* list :
+       {static_cast<const vex::UserList*>(&bot.channel().roster()),
+        static_cast<const vex::UserList*>(&bot.seenList()),
+        static_cast<const vex::UserList*>(&bot.accessList())}) {
     for (const vex::UserEntry& entry : list->Entries()) {
       VEX_FUZZ_CHECK(entry.name.size() <= 127, entry.name);
     }

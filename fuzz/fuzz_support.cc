@@ -120,11 +120,11 @@ FuzzBot::FuzzBot() {
   settings.accessPassword = "pw";
   settings.userListPath = ScratchDir() + "/users.lst";
   bot.ApplySettings(settings);
-  bot.accessList.Add("Owner", 0, 100);
-  bot.accessList.Add("Op", 0, 75);
-  bot.accessList.Add("*lamer*", 0, 0);
-  bot.accessList.Add("Friend", 0, 60);
-  bot.accessList.Add("Boss", 0, 100);
+  bot.mutableAccessList().Add("Owner", 0, 100);
+  bot.mutableAccessList().Add("Op", 0, 75);
+  bot.mutableAccessList().Add("*lamer*", 0, 0);
+  bot.mutableAccessList().Add("Friend", 0, 60);
+  bot.mutableAccessList().Add("Boss", 0, 100);
   connection = &platform.AddConnection();
   bot.Connect();
 }

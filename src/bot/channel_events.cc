@@ -11,15 +11,15 @@ int ChatBot::OnShutdown() {
 
 int ChatBot::OnUserShown(const std::string& name, int32_t flags,
                          std::string& text) {
-  seenList.Add(name, flags, 50);
+  seenList_.Add(name, flags, 50);
   return ChatClient::OnUserShown(name, flags, text);
 }
 
 int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
                           std::string& text) {
-  seenList.Add(name, flags, 50);
+  seenList_.Add(name, flags, 50);
   ChatClient::OnUserJoined(name, flags, text);
-  if (HasOperatorRights() && accessList.LevelOf(name) == 0) {
+  if (HasOperatorRights() && accessList_.LevelOf(name) == 0) {
     LogLimited(LogKind::kShitlistedJoin, "%s Is on the shitlist .",
                name.c_str());
     BanOnOwn(name);
@@ -27,21 +27,21 @@ int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
   }
   if (channel().roster().Count() == 2) {
     SendFor({LineClass::kTalk, true}, "Yo!\r\n");
-    seenList.SetGreeted(name);
+    seenList_.SetGreeted(name);
   }
   return 1;
 }
 
 int ChatBot::OnUserFlags(const std::string& name, int32_t flags,
                          std::string& text) {
-  seenList.SetFlags(name, flags);
-  seenList.Touch(name);
+  seenList_.SetFlags(name, flags);
+  seenList_.Touch(name);
   return ChatClient::OnUserFlags(name, flags, text);
 }
 
 int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
                         std::string& text) {
-  seenList.Touch(name);
+  seenList_.Touch(name);
   ChatClient::OnUserLeft(name, flags, text);
   // Alone without operator rights: rejoining an empty channel gives them.
   if (channel().roster().Count() == 1 && !HasOperatorRights()) {

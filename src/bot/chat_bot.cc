@@ -14,19 +14,19 @@ namespace vex {
 
 ChatBot::ChatBot(Platform& platform, CommandTable& commands)
     : ChatClient(platform),
-      commands(commands),
-      seenList(platform),
-      accessList(platform),
-      startedAt(platform.MonotonicSeconds()) {}
+      commands_(commands),
+      accessList_(platform),
+      seenList_(platform, ChatClient::channel().roster()),
+      startedAt_(platform.MonotonicSeconds()) {}
 
 ChatBot::~ChatBot() {
-  accessList.Clear();
-  seenList.Clear();
+  accessList_.Clear();
+  seenList_.Clear();
 }
 
 int ChatBot::Setup(const char* configPath) {
   if (!LoadConfig(configPath)) return 0;
-  RegisterCommands(commands);
+  RegisterCommands(commands_);
   // The password must never go where the server expects the account name.
   setupError_ = settings_.AccountProblem(configPath);
   if (!setupError_.empty()) return 0;
@@ -39,7 +39,7 @@ int ChatBot::Setup(const char* configPath) {
   notes.Begin(userListPath);
   std::string failure;
   const int loaded = LoadUserList(
-      accessList, userListPath,
+      accessList_, userListPath,
       [&](const std::string& note) { notes.Add(note); }, &failure);
   notes.End();
   if (!loaded) {
@@ -65,12 +65,16 @@ int ChatBot::LoadConfig(const char* path) {
 void ChatBot::ApplySettings(const Settings& settings) {
   ChatClient::ApplySettings(settings);
   settings_ = settings;
-  // Past the limit the users seen longest ago are forgotten, validated ones
-  // too (they validate again when they come back), but never one in the
-  // channel now.
-  seenList.SetLimit(settings.seenLimit, [this](const UserEntry& user) {
-    return channel().roster().Find(user.name) != nullptr;
-  });
+  accessList_.SetPath(settings.userListPath);
+  seenList_.SetLimit(settings.seenLimit);
+}
+
+int64_t ChatBot::Now() const { return platform().MonotonicSeconds(); }
+
+int64_t ChatBot::Uptime() const { return Now() - startedAt_; }
+
+int ChatBot::LogV(const char* format, va_list arguments) {
+  return mutableLog().LogV(format, arguments);
 }
 
 int ChatBot::HasOperatorRights() const {

@@ -1,17 +1,20 @@
 #ifndef VEX_BOT_CHAT_BOT_H_
 #define VEX_BOT_CHAT_BOT_H_
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bot/chat_client.h"
 #include "core/settings.h"
+#include "moderation/command_context.h"
+#include "moderation/server_expectations.h"
 #include "moderation/validation_guard.h"
-#include "users/user_list.h"
+#include "users/access_list.h"
+#include "users/seen_list.h"
 
 namespace vex {
 
@@ -21,7 +24,7 @@ class ScannedText;
 // The channel bot: a chat client that obeys whispered commands, keeps an
 // access list and a list of every user it has met, keeps order in its
 // channel and makes small talk.
-class ChatBot : public ChatClient {
+class ChatBot : public ChatClient, public CommandContext {
  public:
   // `commands` is the process-wide command table that Setup fills.
   ChatBot(Platform& platform, CommandTable& commands);
@@ -52,22 +55,26 @@ class ChatBot : public ChatClient {
   void OnHangUp() override;
   // The level a whisper of `speaker` carries: his access level once he has
   // validated, else 0.
-  int32_t WhisperLevel(const std::string& speaker) const;
+  int32_t WhisperLevel(const std::string& speaker) const override;
   // Logs a command that is about to run, a few a minute (LogLimiter).
   void LogCommand(const std::string& speaker, int32_t level,
                   const std::string& text);
 
   // --- Access list ---------------------------------------------------------
-  int ValidateUser(const std::string& speaker, const std::string& given);
-  int AddAccess(std::string_view pattern, int32_t flags, int32_t level);
-  int RemoveAccess(std::string_view pattern);
+  const AccessList& accessList() const override { return accessList_; }
+  const SeenList& seenList() const override { return seenList_; }
+  int ValidateUser(const std::string& speaker,
+                   const std::string& given) override;
+  int AddAccess(std::string_view pattern, int32_t flags,
+                int32_t level) override;
+  int RemoveAccess(std::string_view pattern) override;
   // Whispers the entries of level `limit` or below, newest first, at most
   // kMostListedEntries of them.
-  void ListAccess(const std::string& speaker, int32_t limit);
+  void ListAccess(const std::string& speaker, int32_t limit) override;
   static constexpr int kMostListedEntries = 30;
   // Saves the access list to the configured user list file; 1 when saved.
   // A failure is logged, and told to `requester` when there is one.
-  int SaveAccessList(const std::string& requester = "");
+  int SaveAccessList(const std::string& requester = "") override;
 
   // --- Commands --------------------------------------------------------------
   int TryCommand(const std::string& speaker, const std::string& text);
@@ -75,7 +82,7 @@ class ChatBot : public ChatClient {
   // talk passes small talk's gates: not squelched, no backlog, not
   // flooding. Books flood time, and squelches a flooding speaker, as a line
   // of small talk would.
-  bool MayAnswerAsTalk(const std::string& speaker);
+  bool MayAnswerAsTalk(const std::string& speaker) override;
   // Books flood time for a line about to be answered; false, with the
   // speaker squelched for the run, when he is flooding.
   bool BooksFloodTime(const std::string& speaker);
@@ -138,7 +145,29 @@ class ChatBot : public ChatClient {
                       int whispered);
 
   // 1 when the bot holds operator rights in its channel.
-  int HasOperatorRights() const;
+  int HasOperatorRights() const override;
+  // Small talk on (1) or off (0), as the shutup and chatter commands say.
+  int chatterFlag() const { return chatterFlag_; }
+  void SetChatter(int chatter) override { chatterFlag_ = chatter; }
+  const CommandTable& commands() const override { return commands_; }
+  int64_t Now() const override;
+  int64_t Uptime() const override;
+
+  // --- Lines out: the client's, for the commands too ------------------------
+  using ChatClient::Log;
+  using ChatClient::Send;
+  int SendV(const char* format, va_list arguments) override
+      __attribute__((format(printf, 2, 0))) {
+    return ChatClient::SendV(format, arguments);
+  }
+  void WhisperWrapped(const std::string& speaker,
+                      const std::vector<std::string_view>& pieces) override {
+    ChatClient::WhisperWrapped(speaker, pieces);
+  }
+  size_t LongestText(std::string_view line) const override {
+    return output().LongestText(line);
+  }
+  const Channel& channel() const override { return ChatClient::channel(); }
 
   // --- What the bot expects of the server's answers ----------------------
   // Bans `name` on the bot's own account (ban on sight, abuse); when the
@@ -149,50 +178,34 @@ class ChatBot : public ChatClient {
   // the server sends back for it goes to him. `claim`, a line that says the
   // command worked, goes to him only once the command has been out for the
   // server's answer time without an error.
-  void TrackRequest(const std::string& requester, std::string claim = "");
+  void TrackRequest(const std::string& requester,
+                    std::string claim = "") override;
   // The join command to `channelName` for `requester`: the channel becomes
   // the home channel only once the server puts the bot there.
-  void ExpectJoin(const std::string& channelName, const std::string& requester);
+  void ExpectJoin(const std::string& channelName,
+                  const std::string& requester) override;
+  const ServerExpectations& expectations() const { return expectations_; }
   void OnLineSent(uint64_t id) override;
   void OnConnected() override;
   void OnIdle() override;
   int OnChannel(const std::string& name, int32_t flags,
                 std::string& text) override;
 
-  // --- State
-  // -------------------------------------------------------------------
-  CommandTable& commands;
-  int chatterFlag = 1;
-  UserList seenList;
-  UserList accessList;
-  // Slows down guessing of the access password.
-  ValidationGuard validationGuard;
-  // When the bot was made, in monotonic seconds, for its uptime.
-  int64_t startedAt = 0;
-
-  struct OwnBan {
-    std::string name;
-    uint64_t lineId = 0;
-    int64_t sentAt = -1;  // monotonic seconds; -1 while the line waits
-  };
-  struct Request {
-    std::string requester;
-    uint64_t lineId = 0;
-    int64_t sentAt = -1;
-    bool answered = false;
-    std::string claim;
-  };
-  struct PendingJoin {
-    std::string channel;
-    std::string requester;
-    uint64_t lineId = 0;
-    int64_t sentAt = -1;
-  };
-  std::vector<OwnBan> ownBans;
-  std::deque<Request> requests;
-  std::optional<PendingJoin> pendingJoin;
+ protected:
+  // For test doubles that start from a given list: nothing else changes
+  // these but the bot's own operations and its commands.
+  AccessList& mutableAccessList() { return accessList_; }
+  SeenList& mutableSeenList() { return seenList_; }
 
  private:
+  // What only the commands see, through CommandContext.
+  ValidationGuard& validationGuard() override { return validationGuard_; }
+  int LogV(const char* format, va_list arguments) override
+      __attribute__((format(printf, 2, 0)));
+  LinePurpose BeginAnswer(LineClass lineClass) override {
+    return BeginLines(lineClass);
+  }
+  void EndAnswer(LinePurpose saved) override { EndLines(saved); }
 
   // The server answered the pending join with a refusal or another
   // channel: the home channel stays, and the requester hears so.
@@ -203,6 +216,16 @@ class ChatBot : public ChatClient {
   // An error line of the server: to the user whose command it answers.
   void RelayRefusal(const std::string& text);
 
+  CommandTable& commands_;
+  // Small talk happens only while this is 1.
+  int chatterFlag_ = 1;
+  AccessList accessList_;
+  SeenList seenList_;
+  // Slows down guessing of the access password.
+  ValidationGuard validationGuard_;
+  // When the bot was made, in monotonic seconds, for its uptime.
+  int64_t startedAt_ = 0;
+  ServerExpectations expectations_;
   Settings settings_;
   std::string setupError_;
 

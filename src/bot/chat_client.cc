@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/text.h"
 
 namespace vex {
 
@@ -131,6 +132,10 @@ void ChatClient::ConfirmLogin() {
   SendFor({LineClass::kConnection}, "/join %s\r\n",
           home_.homeChannel().c_str());
   ScheduleHomeCheck(HomeChannel::kCheckDelaySeconds);
+}
+
+void ChatClient::SetLastSpeaker(std::string_view speaker) {
+  lastSpeaker_.assign(speaker.substr(0, kMaxNameLength));
 }
 
 void ChatClient::OnLineSent(uint64_t) {}

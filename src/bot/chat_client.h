@@ -194,7 +194,9 @@ class ChatClient {
   std::string& RemoveOwnName(std::string& text);
   // LowerCopy(uniqueName), made again only when the name has changed.
   const FoldedNeedle& OwnNameFolded();
-  std::string lastSpeaker;
+  // The last user whose talk the bot answered: his next line needs not
+  // name the bot.
+  const std::string& lastSpeaker() const { return lastSpeaker_; }
 
   // --- Home channel ------------------------------------------------------
   // True while the bot is in its home channel (letter case aside).
@@ -224,6 +226,12 @@ class ChatClient {
   // else changes these parts but the client's own operations.
   LogFile& mutableLog() { return log_; }
   OutputScheduler& mutableOutput() { return output_; }
+  // Talk to `speaker` is being answered (cut to the longest name).
+  void SetLastSpeaker(std::string_view speaker);
+  // What LinesFor does: the purpose in force until EndLines, which is
+  // given what BeginLines returned.
+  LinePurpose BeginLines(LineClass lineClass);
+  void EndLines(LinePurpose saved) { purpose_ = saved; }
 
  private:
   // FlushQueue's work once the queue holds something.
@@ -277,6 +285,7 @@ class ChatClient {
   // The name that ownNameFolded_ was made from.
   std::string ownNameSource_;
   FoldedNeedle ownNameFolded_;
+  std::string lastSpeaker_;
 };
 
 // Cuts a formatted line to the longest outgoing line, keeping the line end

@@ -82,11 +82,15 @@ uint64_t ChatClient::QueueOrSend(std::string& line, LinePurpose purpose,
 }
 
 ChatClient::LinesFor::LinesFor(ChatClient& client, LineClass lineClass)
-    : client_(client), saved_(client.purpose_) {
-  client.purpose_ = LinePurpose{lineClass, false, ++client.answers_};
-}
+    : client_(client), saved_(client.BeginLines(lineClass)) {}
 
-ChatClient::LinesFor::~LinesFor() { client_.purpose_ = saved_; }
+ChatClient::LinesFor::~LinesFor() { client_.EndLines(saved_); }
+
+LinePurpose ChatClient::BeginLines(LineClass lineClass) {
+  const LinePurpose saved = purpose_;
+  purpose_ = LinePurpose{lineClass, false, ++answers_};
+  return saved;
+}
 
 void ChatClient::ReportDroppedLines() {
   droppedLines_ += output_.TakeDropped();

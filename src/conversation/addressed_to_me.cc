@@ -98,7 +98,7 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   // it, only the last speaker keeps the bot's attention. Most channel talk
   // is decided here. (Past a NUL the words end; looking further only lets
   // more lines through to the tests below.)
-  if (!needle.folded().empty() && !SameName(lastSpeaker, speaker) &&
+  if (!needle.folded().empty() && !SameName(lastSpeaker_, speaker) &&
       !needle.FoundIn(text)) {
     return 0;
   }
@@ -117,7 +117,7 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
   const bool mentionsMe = FindText(text.c_str(), me.c_str()) != nullptr;
   // Every test below can only answer 0, and without a mention or the last
   // speaker the answer is 0 anyway: most channel talk needs no lookup.
-  if (!mentionsMe && !SameName(lastSpeaker, speaker)) {
+  if (!mentionsMe && !SameName(lastSpeaker_, speaker)) {
     return 0;
   }
   const bool lastIsPresent = channel_.roster().Find(last) != nullptr;
@@ -135,7 +135,7 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
   if (lastIsPresent) return 0;
   if (mentionsMe) return 1;
   // The user the bot talked with last keeps its attention.
-  return SameName(lastSpeaker, speaker);
+  return SameName(lastSpeaker_, speaker);
 }
 
 }  // namespace vex

@@ -283,7 +283,7 @@ int ChatBot::RespondAbuse(const std::string& speaker, const ScannedText& text,
       BanOnOwn(speaker);
     } else {
       Reply(whispered, speaker, "%s squelched.\r\n", speaker.c_str());
-      seenList.SetSquelched(speaker);
+      seenList_.SetSquelched(speaker);
     }
     return 1;
   }
@@ -327,7 +327,7 @@ int ChatBot::RespondGreeting(const std::string& speaker,
   if (match < 0) return 0;
   if (match < static_cast<int>(kFirstFarewell)) {
     // Each user is greeted once per run.
-    if (seenList.IsGreeted(speaker)) return 1;
+    if (seenList_.IsGreeted(speaker)) return 1;
     switch (RandomBelow(4)) {
       case 0:
         Reply(whispered, speaker, "Hi, %s - How are you?\r\n", speaker.c_str());
@@ -343,7 +343,7 @@ int ChatBot::RespondGreeting(const std::string& speaker,
         Reply(whispered, speaker, "HaiL %s!\r\n", speaker.c_str());
         break;
     }
-    seenList.SetGreeted(speaker);
+    seenList_.SetGreeted(speaker);
     return 1;
   }
   if (match < static_cast<int>(kFirstHowAreYou)) {

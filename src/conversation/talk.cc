@@ -60,17 +60,17 @@ std::string& ChatClient::RemoveOwnName(std::string& text) {
 }
 
 bool ChatBot::BooksFloodTime(const std::string& speaker) {
-  if (seenList.IsFlooding(speaker)) {
+  if (seenList_.IsFlooding(speaker)) {
     LogLimited(LogKind::kFlooding, "Ignoring %s for Flooding\n",
                speaker.c_str());
-    seenList.SetSquelched(speaker);
+    seenList_.SetSquelched(speaker);
     return false;
   }
   return true;
 }
 
 bool ChatBot::MayAnswerAsTalk(const std::string& speaker) {
-  if (seenList.IsSquelched(speaker)) return false;
+  if (seenList_.IsSquelched(speaker)) return false;
   std::string none;
   if (!ChatClient::OnTalk(speaker, none, 1)) return false;
   return BooksFloodTime(speaker);
@@ -79,13 +79,13 @@ bool ChatBot::MayAnswerAsTalk(const std::string& speaker) {
 int ChatBot::OnTalk(const std::string& speaker, std::string& text,
                     int whispered) {
   // A squelched user costs nothing, not even flood time.
-  if (seenList.IsSquelched(speaker)) return 0;
+  if (seenList_.IsSquelched(speaker)) return 0;
   StripLineBreaks(text);
   if (!ChatClient::OnTalk(speaker, text, whispered)) return 0;
-  if (!chatterFlag) return 0;
+  if (!chatterFlag_) return 0;
   // Only lines that would be answered book flood time.
   if (!BooksFloodTime(speaker)) return 0;
-  lastSpeaker.assign(speaker, 0, kMaxNameLength);
+  SetLastSpeaker(speaker);
   // LowerCopy of the trimmed text: up to its first NUL and at most
   // kMaxTextLength characters, A-Z turned into a-z.
   size_t begin = 0;
@@ -111,13 +111,13 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
 int ChatBot::OnChannelTalk(const std::string& name, int32_t flags,
                            std::string& text) {
   // Talk adds nobody to the seen list, but keeps a listed user in it.
-  seenList.Touch(name);
+  seenList_.Touch(name);
   return ChatClient::OnChannelTalk(name, flags, text);
 }
 
 int ChatBot::OnEmote(const std::string& name, int32_t flags,
                      std::string& text) {
-  seenList.Add(name, flags, 50);
+  seenList_.Add(name, flags, 50);
   return ChatClient::OnEmote(name, flags, text);
 }
 

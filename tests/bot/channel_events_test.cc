@@ -127,8 +127,8 @@ TEST_F(ChannelEventTest, JoinBansOrGreets) {
   for (const JoinCase& c : kCases) {
     SCOPED_TRACE(c.label);
     Reset();
-    bot.accessList.Clear();
-    bot.seenList.Clear();
+    bot.mutableAccessList().Clear();
+    bot.mutableSeenList().Clear();
     for (const auto& [pattern, level] : c.access) {
       bot.AddAccess(pattern, 0, level);
     }
@@ -149,8 +149,8 @@ TEST_F(ChannelEventTest, JoinBansOrGreets) {
     } else {
       EXPECT_TRUE(logged.empty());
     }
-    EXPECT_EQ(bot.seenList.IsGreeted(c.joiner), c.greeted ? 1 : 0);
-    EXPECT_NE(bot.seenList.Find(c.joiner), nullptr);
+    EXPECT_EQ(bot.seenList().IsGreeted(c.joiner), c.greeted ? 1 : 0);
+    EXPECT_NE(bot.seenList().Find(c.joiner), nullptr);
     EXPECT_NE(bot.channel().roster().Find(c.joiner), nullptr);
   }
 }
@@ -187,18 +187,18 @@ TEST_F(ChannelEventTest, LeaveRejoinsOnlyWhenAloneWithoutOps) {
 TEST_F(ChannelEventTest, SeenListKeepsUsersAndMarksAcrossLeaving) {
   ConnectBot();
   EnterChannel({"Ann"}, 0x10);
-  EXPECT_EQ(bot.seenList.Find("Ann")->flags, 0x10);
+  EXPECT_EQ(bot.seenList().Find("Ann")->flags, 0x10);
   Event("1002 JOIN Dan 0012 [CHAT]");
   Event("1003 LEAVE Dan 0012");
   Event("1003 LEAVE Ann 0010");
   EXPECT_EQ(bot.channel().roster().Count(), 1);
-  ASSERT_NE(bot.seenList.Find("Dan"), nullptr);
-  EXPECT_EQ(bot.seenList.IsGreeted("Dan"), 0);  // three in the roster
+  ASSERT_NE(bot.seenList().Find("Dan"), nullptr);
+  EXPECT_EQ(bot.seenList().IsGreeted("Dan"), 0);  // three in the roster
   // Dan comes back to a channel of two: greeted now, and his first flags
   // stay in the seen list.
   EXPECT_EQ(After("1002 JOIN Dan 0000 [CHAT]"), "Yo!\r\n");
-  EXPECT_EQ(bot.seenList.IsGreeted("Dan"), 1);
-  EXPECT_EQ(bot.seenList.Find("Dan")->flags, 0x12);
+  EXPECT_EQ(bot.seenList().IsGreeted("Dan"), 1);
+  EXPECT_EQ(bot.seenList().Find("Dan")->flags, 0x12);
   EXPECT_EQ(bot.channel().roster().Find("Dan")->flags, 0x00);
 }
 
@@ -207,22 +207,22 @@ TEST_F(ChannelEventTest, FlagsEventUpdatesSeenListAndRoster) {
   EnterChannel({"Ann"}, 0x10);
   bot.AddAccess("Dan", 0, 0);
   EXPECT_EQ(After("1009 USER Ann 0012 [CHAT]"), "");
-  EXPECT_EQ(bot.seenList.Find("Ann")->flags, 0x12);
+  EXPECT_EQ(bot.seenList().Find("Ann")->flags, 0x12);
   EXPECT_EQ(bot.channel().roster().Find("Ann")->flags, 0x12);
   // A name neither list holds is not added.
   Event("1009 USER Zed 0002 [CHAT]");
-  EXPECT_EQ(bot.seenList.Find("Zed"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Zed"), nullptr);
   EXPECT_EQ(bot.channel().roster().Find("Zed"), nullptr);
   // The bot's own flags decide its operator rights.
   EXPECT_EQ(After("1002 JOIN Dan 0010 [CHAT]"), "");
   Event("1003 LEAVE Dan 0010");
   Event("1009 USER Robo 0002 [CHAT]");
-  EXPECT_EQ(bot.seenList.Find("Robo")->flags, 0x02);
+  EXPECT_EQ(bot.seenList().Find("Robo")->flags, 0x02);
   EXPECT_EQ(After("1002 JOIN Dan 0010 [CHAT]"), "/ban Dan\r\n");
   // Seen only in the seen list (whispered), the flags land there alone.
   Event("1004 WHISPER Eve 0010 \"hi\"");
   Event("1009 USER Eve 0002 [CHAT]");
-  EXPECT_EQ(bot.seenList.Find("Eve")->flags, 0x02);
+  EXPECT_EQ(bot.seenList().Find("Eve")->flags, 0x02);
   EXPECT_EQ(bot.channel().roster().Find("Eve"), nullptr);
 }
 
@@ -233,9 +233,9 @@ TEST_F(ChannelEventTest, ShownUsersGoToBothListsWithoutGreeting) {
   bot.AddAccess("Dan", 0, 0);
   // Shown, not joining: neither a ban nor a greeting.
   EXPECT_EQ(After("1001 USER Dan 0010 [CHAT]"), "");
-  EXPECT_NE(bot.seenList.Find("Dan"), nullptr);
+  EXPECT_NE(bot.seenList().Find("Dan"), nullptr);
   EXPECT_NE(bot.channel().roster().Find("Dan"), nullptr);
-  EXPECT_EQ(bot.seenList.IsGreeted("Dan"), 0);
+  EXPECT_EQ(bot.seenList().IsGreeted("Dan"), 0);
 }
 
 TEST_F(ChannelEventTest, NoticesAreLoggedWithTheirPrefix) {
@@ -266,7 +266,7 @@ TEST_F(ChannelEventTest, NoticesAreLoggedWithTheirPrefix) {
   const std::string before = LogText();
   EXPECT_EQ(After("1010 WHISPER Ann 0010 \"hi\""), "");
   EXPECT_EQ(LogText(), before);
-  EXPECT_EQ(bot.seenList.Find("Ann"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Ann"), nullptr);
 }
 
 TEST_F(ChannelEventTest, ShutdownSavesToTheConfiguredPath) {
@@ -294,7 +294,7 @@ TEST_F(ChannelEventTest, FailedShutdownSaveIsLoggedBeforeTheLogCloses) {
   const std::vector<std::string> log = LogMessages();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("Cannot save the user list: ", 0), 0u) << log[0];
-  EXPECT_EQ(bot.accessList.Count(), 1);
+  EXPECT_EQ(bot.accessList().Count(), 1);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct ProbeCall {
 };
 ProbeCall probed;
 
-int Probe(ChatBot&, const std::string& speaker, const char* arguments) {
+int Probe(CommandContext&, const std::string& speaker, const char* arguments) {
   ++probed.count;
   probed.speaker = speaker;
   probed.arguments = arguments;
@@ -73,7 +73,7 @@ TEST_F(CommandDispatchTest, UnvalidatedSpeakerRunsOnlyValidate) {
   bot.AddAccess("Ann", 0, 100);
   ExpectTalkAnswer("Ann", Whisper("Ann", "kick Bob"));
   ExpectTalkAnswer("Ann", Whisper("Ann", "useradd Carl 90"));
-  EXPECT_EQ(bot.accessList.Find("Carl"), nullptr);
+  EXPECT_EQ(bot.accessList().Find("Carl"), nullptr);
 
   Validate("Ann");
   EXPECT_EQ(Whisper("Ann", "kick Bob"), "/kick Bob\r\n");
@@ -87,7 +87,7 @@ TEST_F(CommandDispatchTest, ValidateRunsForAnybody) {
   Validate("Zed");
   Validate("Bob");
   Validate("Bob");  // again, accepted the same way
-  EXPECT_EQ(bot.seenList.IsValidated("Zed"), 1);
+  EXPECT_EQ(bot.seenList().IsValidated("Zed"), 1);
 }
 
 TEST_F(CommandDispatchTest, ValidatedUnlistedSpeakerHasLevelFifty) {
@@ -141,14 +141,14 @@ TEST_F(CommandDispatchTest, LevelGatesEachCommandAtItsMinimum) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message()
                  << "level " << c.level << " '" << c.whisper << "'");
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     bot.AddAccess("Ann", 0, c.level);
     const std::string output = Whisper("Ann", c.whisper);
     if (c.output != nullptr) {
       EXPECT_EQ(output, c.output);
     } else {
       ExpectTalkAnswer("Ann", output);
-      EXPECT_EQ(bot.accessList.Count(), 1);  // nothing was added
+      EXPECT_EQ(bot.accessList().Count(), 1);  // nothing was added
     }
   }
 }
@@ -180,13 +180,13 @@ TEST_F(CommandDispatchTest, WhisperStartingWithWhiteSpaceIsTalk) {
 }
 
 TEST_F(CommandDispatchTest, WhisperAddsTheSpeakerToTheSeenList) {
-  EXPECT_EQ(bot.seenList.Find("Stranger"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Stranger"), nullptr);
   ExpectTalkAnswer("Stranger", Whisper("Stranger", "hello there you"));
-  ASSERT_NE(bot.seenList.Find("Stranger"), nullptr);
-  EXPECT_EQ(bot.seenList.Find("Stranger")->flags, 0x10);
+  ASSERT_NE(bot.seenList().Find("Stranger"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Stranger")->flags, 0x10);
   // A stranger who was never shown can validate at once.
   Validate("Other");
-  EXPECT_EQ(bot.seenList.IsValidated("Other"), 1);
+  EXPECT_EQ(bot.seenList().IsValidated("Other"), 1);
 }
 
 TEST_F(CommandDispatchTest, ValidatedMarkSurvivesLeavingAndChannelChanges) {

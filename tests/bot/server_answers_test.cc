@@ -25,7 +25,7 @@ class ServerAnswersTest : public BotTest {
     if (connection == nullptr) ConnectBot();
     EnterChannel({"Ann", "Bob", "Carl"}, botFlags);
     bot.AddAccess("Ann", 0, annLevel);
-    bot.seenList.SetValidated("Ann");
+    bot.mutableSeenList().SetValidated("Ann");
     DrainQueue();
     NewOutput();
   }
@@ -77,7 +77,7 @@ TEST_F(ServerAnswersTest, TheOperatorFlagsSettingDecidesTheBansOnSight) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(Format("flags %x, opflags %x", c.botFlags, c.opFlags));
     Configure([&](Settings& settings) { settings.opFlags = c.opFlags; });
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     bot.AddAccess("*lamer*", 0, 0);
     SetUp(c.botFlags);
     Event("1002 JOIN xLamerx 0000 [CHAT]");
@@ -256,7 +256,7 @@ TEST_F(ServerAnswersTest, NobodyActsAgainstAUserAtOrAboveHisLevel) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(Format("%d: %s against %d", c.speaker, c.command, c.target));
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     bot.AddAccess("Bob", 0, c.target);
     SetUp(0x02, c.speaker);
     EXPECT_EQ(Whisper(c.command), c.output);

@@ -41,8 +41,8 @@ class SignalsTest : public BotTest {
 TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
   bot.AddAccess("Owner", 0, 100);
   bot.AddAccess("Gone", 0, 80);
-  bot.seenList.Add("Owner", 0x10, 50);
-  bot.seenList.SetValidated("Owner");
+  bot.mutableSeenList().Add("Owner", 0x10, 50);
+  bot.mutableSeenList().SetValidated("Owner");
   bot.Log("before the rotation");
   // logrotate moves the log away; the owner edits the list by hand.
   std::filesystem::rename(logPath, logPath + ".1");
@@ -59,9 +59,9 @@ TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
               " line 3: the level \"high\" of \"Bob\" is not a whole "
               "number.",
           "Reloaded the user list from " + bot.settings().userListPath + ": 2 entries."}));
-  EXPECT_EQ(bot.accessList.LevelOf("Ann"), 75);
-  EXPECT_EQ(bot.accessList.Find("Gone"), nullptr);
-  EXPECT_EQ(bot.accessList.LevelOf("Bob"), 50);
+  EXPECT_EQ(bot.accessList().LevelOf("Ann"), 75);
+  EXPECT_EQ(bot.accessList().Find("Gone"), nullptr);
+  EXPECT_EQ(bot.accessList().LevelOf("Bob"), 50);
   // Validations live on.
   EXPECT_EQ(bot.WhisperLevel("Owner"), 100);
   EXPECT_FALSE(bot.stopRequested());
@@ -70,7 +70,7 @@ TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
 TEST_F(SignalsTest, AUserListThatCannotBeReadIsKeptInMemory) {
   bot.AddAccess("Owner", 0, 100);
   HangUp();
-  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+  EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
   EXPECT_EQ(LogMessages().back(),
             "Cannot reload the user list: cannot open " + bot.settings().userListPath +
                 ": No such file or directory; keeping the 1 entry in memory.");
@@ -112,8 +112,8 @@ TEST_F(SignalsTest, AStopThatComesWithAHangUpSkipsTheReload) {
   EXPECT_TRUE(bot.ServiceSignals());
   // A large list would take long to read for nothing.
   EXPECT_EQ(LogMessages(), std::vector<std::string>{"Stopping"});
-  EXPECT_EQ(bot.accessList.LevelOf("Ann"), 50);
-  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+  EXPECT_EQ(bot.accessList().LevelOf("Ann"), 50);
+  EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
 }
 
 TEST_F(SignalsTest, StopCutsTheLongestPauseShort) {
@@ -141,7 +141,7 @@ TEST_F(SignalsTest, HangUpDuringAPauseDoesNotShortenIt) {
   bot.SleepSeconds(60);
   EXPECT_EQ(platform.monotonic - before, 60);
   EXPECT_EQ(platform.sleeps, (std::vector<int>{60, 59}));
-  EXPECT_EQ(bot.accessList.LevelOf("Ann"), 75);
+  EXPECT_EQ(bot.accessList().LevelOf("Ann"), 75);
   EXPECT_FALSE(bot.stopRequested());
 }
 

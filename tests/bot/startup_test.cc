@@ -181,7 +181,7 @@ TEST_F(StartUpTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
   WriteFile("users.lst", "\xEF\xBB\xBFOwner 100\n");
   EXPECT_EQ(Run(), std::nullopt) << err.Text();
   EXPECT_EQ(bot.settings().userName, "Robo");
-  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+  EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
   EXPECT_EQ(ReadFile("Vex.log").find("Unrecognized"), std::string::npos);
 }
 
@@ -255,7 +255,7 @@ TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
   EXPECT_EQ(err.Text(), "");
   EXPECT_EQ(bot.settings().userName, name);
   EXPECT_EQ(bot.home().homeChannel(), "Main Hall");
-  EXPECT_EQ(bot.accessList.LevelOf("bob"), 100);
+  EXPECT_EQ(bot.accessList().LevelOf("bob"), 100);
   // The log in the working directory is open; it begins with the version
   // and the directory, then what reading the files skipped.
   const std::string log = ReadFile("Vex.log");

@@ -75,7 +75,7 @@ TEST_F(AddressedToMeTest, DecidesWhetherALineIsForTheBot) {
   };
   for (const Case& c : kCases) {
     SetRoster(c.roster);
-    bot.lastSpeaker = c.lastSpeaker;
+    bot.SetLastSpeaker(c.lastSpeaker);
     EXPECT_EQ(bot.IsAddressedToMe(c.speaker, c.text), c.expected)
         << "'" << c.text << "' from " << c.speaker << ", last speaker '"
         << c.lastSpeaker << "', decided at step " << c.step;
@@ -86,7 +86,7 @@ TEST_F(AddressedToMeTest, DecidesWhetherALineIsForTheBot) {
 // the bot; other openings leave it to the last-speaker test.
 TEST_F(AddressedToMeTest, GreetingToEverybodyIsNotForTheBot) {
   SetRoster(kFullRoster);
-  bot.lastSpeaker = "Ann";
+  bot.SetLastSpeaker("Ann");
   for (const char* greeting :
        {"hello all", "hi all", "hail all", "allo all", "ho ho ho all",
         "greetings all", "greets all", "greetz all", "hey all", "howdy all",
@@ -115,7 +115,7 @@ TEST_F(AddressedToMeTest, FirstWordIsComparedCutTo127Characters) {
 TEST_F(AddressedToMeTest, EmptyOwnNameIsNeverFoundInsideALine) {
   SetRoster({"Ann", "Bob", "Cat"});
   SetOwnName("");
-  bot.lastSpeaker = "";
+  bot.SetLastSpeaker("");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "i think robo is cool"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "everyone look here"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "hi all"), 0);
@@ -125,7 +125,7 @@ TEST_F(AddressedToMeTest, EmptyOwnNameIsNeverFoundInsideALine) {
 // once, however it is set.
 TEST_F(AddressedToMeTest, FollowsAChangeOfTheOwnName) {
   SetRoster(kFullRoster);
-  bot.lastSpeaker = "";
+  bot.SetLastSpeaker("");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 1);
   SetOwnName("Zed");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 0);

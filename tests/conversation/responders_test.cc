@@ -203,7 +203,7 @@ TEST_F(RespondersTest, AnswersEachDrawnValueWithItsReply) {
     TheReplyGenerator() =
         n == 0 ? ReplyGenerator() : GeneratorDrawing(answer.value, n);
     // Squelch and greeting marks of earlier rows must not matter.
-    bot.seenList.Remove("Ann");
+    bot.mutableSeenList().Remove("Ann");
     NewOutput();
     EXPECT_EQ(Respond(answer.kind, "Ann", answer.text, answer.whispered), 1)
         << answer.output;
@@ -313,14 +313,14 @@ TEST_F(RespondersTest, AbuseBansWithOperatorRightsAndSquelchesWithout) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    bot.seenList.Clear();
+    bot.mutableSeenList().Clear();
     EnterChannel({"Ann", "Bob", "Cat"}, c.botFlags);
     TheReplyGenerator() = GeneratorDrawing(1, 3);
     NewOutput();
     EXPECT_EQ(bot.RespondAbuse(c.speaker, "fuck off", 0), 1);
     EXPECT_EQ(NewOutput(), c.output);
-    EXPECT_EQ(bot.seenList.IsSquelched(c.speaker), c.squelched ? 1 : 0);
-    EXPECT_EQ(bot.seenList.Find(c.speaker) != nullptr,
+    EXPECT_EQ(bot.seenList().IsSquelched(c.speaker), c.squelched ? 1 : 0);
+    EXPECT_EQ(bot.seenList().Find(c.speaker) != nullptr,
               std::string(c.speaker) == "Ann");
     platform.Advance(60);
     bot.FlushQueue();
@@ -335,7 +335,7 @@ TEST_F(RespondersTest, UnseenAbusiveSpeakerIsNotIgnoredAfterwards) {
   EXPECT_EQ(NewOutput(),
             "Zed: Someone should wash your mouth out with soap!\r\n"
             "Zed: Zed squelched.\r\n");
-  EXPECT_EQ(bot.seenList.Find("Zed"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Zed"), nullptr);
   platform.Advance(60);
   bot.FlushQueue();
   Event("1005 TALK Zed 0010 \"robo, where is it\"");
@@ -345,7 +345,7 @@ TEST_F(RespondersTest, UnseenAbusiveSpeakerIsNotIgnoredAfterwards) {
 TEST_F(RespondersTest, GreetsASeenUserOnce) {
   ASSERT_EQ(bot.RespondGreeting("Ann", "hi", 0), 1);
   EXPECT_EQ(NewOutput(), ChannelAnswer(Kind::kGreeting, PredictedDraw(0, 4)));
-  EXPECT_EQ(bot.seenList.IsGreeted("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsGreeted("Ann"), 1);
 
   for (const char* again : {"hi", "hello there", "sup"}) {
     EXPECT_EQ(bot.RespondGreeting("Ann", again, 0), 1) << again;
@@ -365,7 +365,7 @@ TEST_F(RespondersTest, GreetsAnUnseenSpeakerEveryTime) {
     EXPECT_EQ(NewOutput(), "Zed: HaiL Zed!\r\n") << "greeting " << draws;
     EXPECT_EQ(Draws(), 1u);
   }
-  EXPECT_EQ(bot.seenList.Find("Zed"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Zed"), nullptr);
 }
 
 TEST_F(RespondersTest, GreetingNamesTheTimeOfDay) {

@@ -38,7 +38,7 @@ class TalkTest : public BotTest {
   }
 
   int64_t StampOf(const std::string& name) {
-    const UserEntry* entry = bot.seenList.Find(name);
+    const UserEntry* entry = bot.seenList().Find(name);
     return entry == nullptr ? -1 : entry->stamp;
   }
 
@@ -81,7 +81,7 @@ TEST_P(TalkExampleTest, NormalisesAndHandsToTheNamedResponder) {
   const std::string answer = NewOutput();
   const uint64_t draws = TheReplyGenerator().Draws() - start.Draws();
   EXPECT_FALSE(answer.empty());
-  EXPECT_EQ(bot.lastSpeaker, "Ann");
+  EXPECT_EQ(bot.lastSpeaker(), "Ann");
 
   ChatBot other{platform, commands};
   std::string none;
@@ -167,7 +167,7 @@ struct Gate {
   bool loggedFlooding;
 };
 
-void Squelch(testing::TestBot& bot, int64_t) { bot.seenList.SetSquelched("Ann"); }
+void Squelch(testing::TestBot& bot, int64_t) { bot.mutableSeenList().SetSquelched("Ann"); }
 void FillBacklog(testing::TestBot& bot, int64_t) {
   testing::QueueLines(bot.mutableOutput(), 6, bot.platform().MonotonicSeconds());
 }
@@ -176,13 +176,13 @@ void SquelchAndFillBacklog(testing::TestBot& bot, int64_t now) {
   FillBacklog(bot, now);
 }
 void BookAhead(testing::TestBot& bot, int64_t now) {
-  bot.seenList.Find("Ann")->stamp = now + 3;
+  bot.mutableSeenList().Find("Ann")->stamp = now + 3;
 }
 void FillBacklogAndBookAhead(testing::TestBot& bot, int64_t now) {
   FillBacklog(bot, now);
   BookAhead(bot, now);
 }
-void SilenceChatter(testing::TestBot& bot, int64_t) { bot.chatterFlag = 0; }
+void SilenceChatter(testing::TestBot& bot, int64_t) { bot.SetChatter(0); }
 void SilenceChatterAndBookAhead(testing::TestBot& bot, int64_t now) {
   SilenceChatter(bot, now);
   BookAhead(bot, now);
@@ -196,7 +196,7 @@ class TalkGateTest : public TalkTest,
 TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
   const Gate& gate = GetParam();
   const int64_t now = platform.MonotonicSeconds();
-  bot.lastSpeaker = "Bob";
+  bot.SetLastSpeaker("Bob");
   gate.setUp(bot, now);
   const int64_t stampBefore = StampOf("Ann");
   NewOutput();
@@ -207,11 +207,11 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
   EXPECT_EQ(text, gate.lineBreaksKept ? "Robo, where is Bob?\r\n"
                                       : "Robo, where is Bob?");
   EXPECT_EQ(StampOf("Ann"), gate.floodTimeBooked ? now + 3 : stampBefore);
-  EXPECT_EQ(bot.seenList.IsSquelched("Ann"), gate.squelchedAfter ? 1 : 0);
+  EXPECT_EQ(bot.seenList().IsSquelched("Ann"), gate.squelchedAfter ? 1 : 0);
   EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), gate.backlogMutedAfter ? 1 : 0);
   EXPECT_EQ(Logged("Ignoring Ann for Flooding"), gate.loggedFlooding);
   const bool answered = gate.result == 1;
-  EXPECT_EQ(bot.lastSpeaker, answered ? "Ann" : "Bob");
+  EXPECT_EQ(bot.lastSpeaker(), answered ? "Ann" : "Bob");
   EXPECT_EQ(NewOutput(), answered ? "/w Ann How should i know?\r\n" : "");
   EXPECT_EQ(TheReplyGenerator().Draws(), 0u);
 }
@@ -245,7 +245,7 @@ TEST_F(TalkTest, FloodingUserIsAnsweredOnceThenIgnoredForTheRun) {
   From(1005, "Ann", "Robo, where is Cat?");
   EXPECT_EQ(NewOutput(), "");
   EXPECT_NE(LogText().find("Ignoring Ann for Flooding\r\n"), std::string::npos);
-  EXPECT_EQ(bot.seenList.IsSquelched("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsSquelched("Ann"), 1);
 
   platform.Advance(600);
   From(1005, "Ann", "Robo, where is Bob?");
@@ -261,14 +261,14 @@ TEST_F(TalkTest, FloodingUserIsAnsweredOnceThenIgnoredForTheRun) {
 
 TEST_F(TalkTest, ChatterOffBooksNoFloodTime) {
   const int64_t stamp = StampOf("Ann");
-  bot.chatterFlag = 0;
+  bot.SetChatter(0);
   for (int i = 0; i < 10; ++i) From(1005, "Ann", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "");
   EXPECT_EQ(StampOf("Ann"), stamp);
-  EXPECT_EQ(bot.seenList.IsSquelched("Ann"), 0);
+  EXPECT_EQ(bot.seenList().IsSquelched("Ann"), 0);
 
   // In the same second, once chatter is back, the user is answered.
-  bot.chatterFlag = 1;
+  bot.SetChatter(1);
   From(1005, "Ann", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "Ann: How should i know?\r\n");
 }
@@ -315,15 +315,15 @@ TEST_F(TalkTest, EmoteAddsAnUnseenUserChannelTalkDoesNot) {
   From(1023, "Dan", "waves at Bob");
   From(1005, "Eve", "waves at Bob");
   EXPECT_EQ(NewOutput(), "");
-  const UserEntry* dan = bot.seenList.Find("Dan");
+  const UserEntry* dan = bot.seenList().Find("Dan");
   ASSERT_NE(dan, nullptr);
   EXPECT_EQ(dan->flags, 0x10);
-  EXPECT_EQ(bot.seenList.Find("Eve"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Eve"), nullptr);
 
   // Addressed channel talk is answered, and still adds nobody.
   From(1005, "Eve", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "Eve: How should i know?\r\n");
-  EXPECT_EQ(bot.seenList.Find("Eve"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Eve"), nullptr);
 }
 
 TEST_F(TalkTest, OwnNameIsRemovedOnceWhateverItsCase) {

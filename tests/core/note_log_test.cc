@@ -112,7 +112,7 @@ TEST_F(NoteLogTest, StartUpLogsAHundredNotesAboutEachFile) {
                           " were not logged; vex --check lists them all.");
   EXPECT_EQ(log[201], "30 more notes about " + bot.settings().userListPath +
                           " were not logged; vex --check lists them all.");
-  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+  EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
 }
 
 }  // namespace

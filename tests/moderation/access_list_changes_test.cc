@@ -55,7 +55,7 @@ class AccessListChangeTest : public BotTest,
 
   Entries Listed() const {
     Entries oldest;
-    for (const UserEntry& entry : bot.accessList.Entries()) {
+    for (const UserEntry& entry : bot.accessList().Entries()) {
       oldest.emplace(oldest.begin(), entry.name, entry.level);
     }
     return oldest;

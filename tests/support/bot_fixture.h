@@ -32,11 +32,15 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 
 // A bot whose output a test may put into a given state first (a booked
-// pacing clock, lines waiting), which no real path reaches without sending.
+// pacing clock, lines waiting), which no real path reaches without sending,
+// and whose lists and last speaker a test may set up directly.
 class TestBot : public ChatBot {
  public:
   using ChatBot::ChatBot;
+  using ChatBot::mutableAccessList;
+  using ChatBot::mutableSeenList;
   using ChatClient::mutableOutput;
+  using ChatClient::SetLastSpeaker;
 };
 
 // A whole bot on the fake platform, its log in a scratch directory, the

@@ -20,7 +20,7 @@ class AccessListTest : public BotTest {
  protected:
   std::vector<std::pair<std::string, int>> Access() const {
     std::vector<std::pair<std::string, int>> entries;
-    for (const UserEntry& entry : bot.accessList.Entries()) {
+    for (const UserEntry& entry : bot.accessList().Entries()) {
       entries.emplace_back(entry.name, entry.level);
     }
     return entries;
@@ -50,24 +50,24 @@ TEST_F(AccessListTest, ValidateUserComparesThePasswordExactly) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "configured '" << c.configured
                                       << "' given '" << c.given << "'");
-    bot.seenList.Clear();
-    bot.seenList.Add("Ann", 0, 50);
+    bot.mutableSeenList().Clear();
+    bot.mutableSeenList().Add("Ann", 0, 50);
     Configure([&](Settings& settings) { settings.accessPassword = c.configured; });
     EXPECT_EQ(bot.ValidateUser("Ann", c.given), c.accepted);
-    EXPECT_EQ(bot.seenList.IsValidated("Ann"), c.accepted);
+    EXPECT_EQ(bot.seenList().IsValidated("Ann"), c.accepted);
   }
 }
 
 TEST_F(AccessListTest, ValidateUserMarksOnlyTheSpeaker) {
   Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
-  bot.seenList.Add("Ann", 0, 50);
-  bot.seenList.Add("Bob", 0, 50);
+  bot.mutableSeenList().Add("Ann", 0, 50);
+  bot.mutableSeenList().Add("Bob", 0, 50);
   EXPECT_EQ(bot.ValidateUser("ann", "Secret"), 1);
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
-  EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
+  EXPECT_EQ(bot.seenList().IsValidated("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsValidated("Bob"), 0);
   // A refused second try does not take the mark away.
   EXPECT_EQ(bot.ValidateUser("Ann", "wrong"), 0);
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsValidated("Ann"), 1);
 }
 
 TEST_F(AccessListTest, AddAccessKeepsAListedPattern) {
@@ -77,8 +77,8 @@ TEST_F(AccessListTest, AddAccessKeepsAListedPattern) {
   EXPECT_EQ(Access(), (std::vector<std::pair<std::string, int>>{{"b*", 20},
                                                                 {"bob", 10}}));
   // The newest matching pattern decides.
-  EXPECT_EQ(bot.accessList.LevelOf("bob"), 20);
-  EXPECT_EQ(bot.accessList.LevelOf("zed"), 50);
+  EXPECT_EQ(bot.accessList().LevelOf("bob"), 20);
+  EXPECT_EQ(bot.accessList().LevelOf("zed"), 50);
 }
 
 TEST_F(AccessListTest, RemoveAccessNeedsTheExactPattern) {
@@ -99,7 +99,7 @@ TEST_F(AccessListTest, RemoveAccessNeedsTheExactPattern) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.removed);
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     bot.AddAccess("*", 0, 5);
     bot.AddAccess("b*", 0, 10);
     bot.AddAccess("bob", 0, 20);

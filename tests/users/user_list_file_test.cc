@@ -340,7 +340,7 @@ TEST_F(UserListStartupTest, SkippedLinesAreLogged) {
   const std::string path = dir.File("start.lst");
   WriteFile(path, std::string(128, 'p') + " 0\r\nbob 100\r\nOwner high\r\n");
   ASSERT_EQ(SetupWith(path), 1) << bot.setupError();
-  EXPECT_EQ(EntriesOf(bot.accessList), (Entries{{"bob", 100}}));
+  EXPECT_EQ(EntriesOf(bot.accessList()), (Entries{{"bob", 100}}));
   EXPECT_EQ(LogMessages(),
             (std::vector<std::string>{
                 "Skipped " + path +
