@@ -88,4 +88,17 @@ int ChatBot::OnWhisperSent(const std::string&, int32_t, std::string&) {
   return 1;
 }
 
+int ChatBot::OnChannelTalk(const std::string& name, int32_t flags,
+                           std::string& text) {
+  // Talk adds nobody to the seen list, but keeps a listed user in it.
+  seenList_.Touch(name);
+  return ChatClient::OnChannelTalk(name, flags, text);
+}
+
+int ChatBot::OnEmote(const std::string& name, int32_t flags,
+                     std::string& text) {
+  seenList_.Add(name, flags, 50);
+  return ChatClient::OnEmote(name, flags, text);
+}
+
 }  // namespace vex

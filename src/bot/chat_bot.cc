@@ -17,6 +17,7 @@ ChatBot::ChatBot(Platform& platform, CommandTable& commands)
       commands_(commands),
       accessList_(platform),
       seenList_(platform, ChatClient::channel().roster()),
+      conversation_(*this, seenList_, addressing(), ChatClient::channel()),
       startedAt_(platform.MonotonicSeconds()) {}
 
 ChatBot::~ChatBot() {
@@ -75,6 +76,11 @@ int64_t ChatBot::Uptime() const { return Now() - startedAt_; }
 
 int ChatBot::LogV(const char* format, va_list arguments) {
   return mutableLog().LogV(format, arguments);
+}
+
+int ChatBot::OnTalk(const std::string& speaker, std::string& text,
+                    int whispered) {
+  return conversation_.OnTalk(speaker, text, whispered);
 }
 
 int ChatBot::HasOperatorRights() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bot/chat_client.h"
+#include "conversation/conversation.h"
 #include "core/settings.h"
 #include "moderation/command_context.h"
 #include "moderation/server_expectations.h"
@@ -19,12 +20,13 @@
 namespace vex {
 
 class CommandTable;
-class ScannedText;
 
 // The channel bot: a chat client that obeys whispered commands, keeps an
 // access list and a list of every user it has met, keeps order in its
 // channel and makes small talk.
-class ChatBot : public ChatClient, public CommandContext {
+class ChatBot : public ChatClient,
+                public CommandContext,
+                public ConversationHost {
  public:
   // `commands` is the process-wide command table that Setup fills.
   ChatBot(Platform& platform, CommandTable& commands);
@@ -78,14 +80,10 @@ class ChatBot : public ChatClient, public CommandContext {
 
   // --- Commands --------------------------------------------------------------
   int TryCommand(const std::string& speaker, const std::string& text);
-  // Whether a whisper of `speaker` that is answered otherwise than by small
-  // talk passes small talk's gates: not squelched, no backlog, not
-  // flooding. Books flood time, and squelches a flooding speaker, as a line
-  // of small talk would.
-  bool MayAnswerAsTalk(const std::string& speaker) override;
-  // Books flood time for a line about to be answered; false, with the
-  // speaker squelched for the run, when he is flooding.
-  bool BooksFloodTime(const std::string& speaker);
+  // See Conversation::MayAnswerAsTalk.
+  bool MayAnswerAsTalk(const std::string& speaker) override {
+    return conversation_.MayAnswerAsTalk(speaker);
+  }
 
   // --- Handler interface -----------------------------------------------------
   int OnShutdown() override;
@@ -120,46 +118,36 @@ class ChatBot : public ChatClient, public CommandContext {
   int OnError(const std::string& name, int32_t flags,
               std::string& text) override;
 
-  // --- Responders
-  // -------------------------------------------------------------- Each gets
-  // the normalised line; 1 when it handled the line.
-  int RespondEmpty(const std::string& speaker, const std::string& text,
-                   int whispered);
-  int RespondAbuse(const std::string& speaker, const std::string& text,
-                   int whispered);
-  int RespondHug(const std::string& speaker, const std::string& text,
-                 int whispered);
-  int RespondGreeting(const std::string& speaker, const std::string& text,
-                      int whispered);
-  int RespondFallback(const std::string& speaker, const std::string& text,
-                      int whispered);
-  // The same four for a line already read for the responders' patterns,
-  // which OnTalk does once for all of them.
-  int RespondAbuse(const std::string& speaker, const ScannedText& text,
-                   int whispered);
-  int RespondHug(const std::string& speaker, const ScannedText& text,
-                 int whispered);
-  int RespondGreeting(const std::string& speaker, const ScannedText& text,
-                      int whispered);
-  int RespondFallback(const std::string& speaker, const ScannedText& text,
-                      int whispered);
+  // --- Small talk ----------------------------------------------------------
+  const Conversation& conversation() const { return conversation_; }
 
   // 1 when the bot holds operator rights in its channel.
   int HasOperatorRights() const override;
   // Small talk on (1) or off (0), as the shutup and chatter commands say.
-  int chatterFlag() const { return chatterFlag_; }
-  void SetChatter(int chatter) override { chatterFlag_ = chatter; }
+  int chatterFlag() const { return conversation_.chatterFlag(); }
+  void SetChatter(int chatter) override { conversation_.SetChatter(chatter); }
   const CommandTable& commands() const override { return commands_; }
   int64_t Now() const override;
   int64_t Uptime() const override;
 
-  // --- Lines out: the client's, for the commands too ------------------------
+  // --- Lines out: the client's, for the commands and the talk too ----------
   using ChatClient::Log;
+  using ChatClient::LogLimited;
+  using ChatClient::Reply;
   using ChatClient::Send;
   int SendV(const char* format, va_list arguments) override
       __attribute__((format(printf, 2, 0))) {
     return ChatClient::SendV(format, arguments);
   }
+  int ReplyV(int whispered, const std::string& speaker, const char* format,
+             va_list arguments) override __attribute__((format(printf, 4, 0))) {
+    return ChatClient::ReplyV(whispered, speaker, format, arguments);
+  }
+  int LogLimitedV(LogKind kind, const char* format, va_list arguments) override
+      __attribute__((format(printf, 3, 0))) {
+    return ChatClient::LogLimitedV(kind, format, arguments);
+  }
+  Platform& platform() const override { return ChatClient::platform(); }
   void WhisperWrapped(const std::string& speaker,
                       const std::vector<std::string_view>& pieces) override {
     ChatClient::WhisperWrapped(speaker, pieces);
@@ -173,7 +161,7 @@ class ChatBot : public ChatClient, public CommandContext {
   // Bans `name` on the bot's own account (ban on sight, abuse); when the
   // user is still in the channel 5 seconds after the ban left, the server
   // did not take it, and the bot kicks him instead, once.
-  void BanOnOwn(const std::string& name);
+  void BanOnOwn(const std::string& name) override;
   // The line of the last Send was a slash command for `requester`: an error
   // the server sends back for it goes to him. `claim`, a line that says the
   // command worked, goes to him only once the command has been out for the
@@ -196,6 +184,7 @@ class ChatBot : public ChatClient, public CommandContext {
   // these but the bot's own operations and its commands.
   AccessList& mutableAccessList() { return accessList_; }
   SeenList& mutableSeenList() { return seenList_; }
+  Conversation& mutableConversation() { return conversation_; }
 
  private:
   // What only the commands see, through CommandContext.
@@ -206,6 +195,8 @@ class ChatBot : public ChatClient, public CommandContext {
     return BeginLines(lineClass);
   }
   void EndAnswer(LinePurpose saved) override { EndLines(saved); }
+  // What only the talk sees, through ConversationHost.
+  bool OutputBackedUp() override { return mutableOutput().BackedUp(); }
 
   // The server answered the pending join with a refusal or another
   // channel: the home channel stays, and the requester hears so.
@@ -217,10 +208,9 @@ class ChatBot : public ChatClient, public CommandContext {
   void RelayRefusal(const std::string& text);
 
   CommandTable& commands_;
-  // Small talk happens only while this is 1.
-  int chatterFlag_ = 1;
   AccessList accessList_;
   SeenList seenList_;
+  Conversation conversation_;
   // Slows down guessing of the access password.
   ValidationGuard validationGuard_;
   // When the bot was made, in monotonic seconds, for its uptime.
@@ -228,10 +218,6 @@ class ChatBot : public ChatClient, public CommandContext {
   ServerExpectations expectations_;
   Settings settings_;
   std::string setupError_;
-
-  // The normalised line being answered, kept so that its room serves the
-  // next line too.
-  std::string talkText_;
 };
 
 }  // namespace vex

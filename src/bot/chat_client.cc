@@ -134,10 +134,6 @@ void ChatClient::ConfirmLogin() {
   ScheduleHomeCheck(HomeChannel::kCheckDelaySeconds);
 }
 
-void ChatClient::SetLastSpeaker(std::string_view speaker) {
-  lastSpeaker_.assign(speaker.substr(0, kMaxNameLength));
-}
-
 void ChatClient::OnLineSent(uint64_t) {}
 
 void ChatClient::OnConnected() {}

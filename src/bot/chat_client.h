@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversation/text_functions.h"
+#include "conversation/addressed_to_me.h"
 #include "core/chat_event.h"
 #include "core/connection.h"
 #include "core/home_channel.h"
@@ -188,15 +188,18 @@ class ChatClient {
                            std::string& text);
 
   // --- Conversation helpers ----------------------------------------------
-  // 1 when a line of channel talk or an emote is meant for the bot.
-  int IsAddressedToMe(const std::string& speaker, const std::string& text);
+  // 1 when a line of channel talk or an emote is meant for the bot
+  // (Addressing).
+  int IsAddressedToMe(const std::string& speaker, const std::string& text) {
+    return addressing_.IsAddressedToMe(speaker, text);
+  }
   // Removes the first occurrence of the lower-case own name.
-  std::string& RemoveOwnName(std::string& text);
-  // LowerCopy(uniqueName), made again only when the name has changed.
-  const FoldedNeedle& OwnNameFolded();
+  std::string& RemoveOwnName(std::string& text) {
+    return addressing_.RemoveOwnName(text);
+  }
   // The last user whose talk the bot answered: his next line needs not
   // name the bot.
-  const std::string& lastSpeaker() const { return lastSpeaker_; }
+  const std::string& lastSpeaker() const { return addressing_.lastSpeaker(); }
 
   // --- Home channel ------------------------------------------------------
   // True while the bot is in its home channel (letter case aside).
@@ -226,8 +229,11 @@ class ChatClient {
   // else changes these parts but the client's own operations.
   LogFile& mutableLog() { return log_; }
   OutputScheduler& mutableOutput() { return output_; }
-  // Talk to `speaker` is being answered (cut to the longest name).
-  void SetLastSpeaker(std::string_view speaker);
+  // Who the bot answers, for the bot's talk and for test doubles.
+  Addressing& addressing() { return addressing_; }
+  void SetLastSpeaker(std::string_view speaker) {
+    addressing_.SetLastSpeaker(speaker);
+  }
   // What LinesFor does: the purpose in force until EndLines, which is
   // given what BeginLines returned.
   LinePurpose BeginLines(LineClass lineClass);
@@ -252,10 +258,6 @@ class ChatClient {
   void WriteLogCounts();
   // The server's 2010 line: the login holds, so the home channel is next.
   void ConfirmLogin();
-  // IsAddressedToMe for a line that holds the own name `me` (folded) or
-  // comes from the last speaker: decided by its words.
-  int IsAddressedByWords(const std::string& speaker, const std::string& text,
-                         const std::string& me);
 
   Platform& platform_;
   LogFile log_;
@@ -282,10 +284,7 @@ class ChatClient {
   // strings keep their room and a line costs no allocation. No event
   // operation dispatches a line.
   EventFields eventFields_;
-  // The name that ownNameFolded_ was made from.
-  std::string ownNameSource_;
-  FoldedNeedle ownNameFolded_;
-  std::string lastSpeaker_;
+  Addressing addressing_{channel_};
 };
 
 // Cuts a formatted line to the longest outgoing line, keeping the line end

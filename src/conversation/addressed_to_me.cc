@@ -1,11 +1,13 @@
+#include "conversation/addressed_to_me.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "bot/chat_client.h"
 #include "conversation/text_functions.h"
 #include "core/text.h"
+#include "users/channel.h"
 
 namespace vex {
 
@@ -81,11 +83,11 @@ inline const FoldedNeedle& FoldedFrom(const std::string& name,
 
 }  // namespace
 
-const FoldedNeedle& ChatClient::OwnNameFolded() {
+const FoldedNeedle& Addressing::OwnNameFolded() {
   return FoldedFrom(channel_.uniqueName(), ownNameSource_, ownNameFolded_);
 }
 
-int ChatClient::IsAddressedToMe(const std::string& speaker,
+int Addressing::IsAddressedToMe(const std::string& speaker,
                                 const std::string& text) {
   // The bot never answers itself.
   if (SameName(speaker, channel_.uniqueName())) return 0;
@@ -105,7 +107,7 @@ int ChatClient::IsAddressedToMe(const std::string& speaker,
   return IsAddressedByWords(speaker, text, needle.folded());
 }
 
-int ChatClient::IsAddressedByWords(const std::string& speaker,
+int Addressing::IsAddressedByWords(const std::string& speaker,
                                    const std::string& text,
                                    const std::string& me) {
   // The words hold no NUL, so comparing them whole with A-Z folded is what
@@ -136,6 +138,10 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
   if (mentionsMe) return 1;
   // The user the bot talked with last keeps its attention.
   return SameName(lastSpeaker_, speaker);
+}
+
+void Addressing::SetLastSpeaker(std::string_view speaker) {
+  lastSpeaker_.assign(speaker.substr(0, kMaxNameLength));
 }
 
 }  // namespace vex

@@ -10,6 +10,7 @@
 #include "conversation/reply_generator.h"
 #include "core/format.h"
 #include "support/bot_fixture.h"
+#include "support/responder_calls.h"
 #include "support/waiting_lines.h"
 #include "users/user_entry.h"
 
@@ -19,7 +20,7 @@ namespace {
 using ::vex::testing::BotTest;
 using ::vex::testing::FakeConnection;
 
-using Responder = int (ChatBot::*)(const std::string&, const std::string&, int);
+using ::vex::testing::Responder;
 
 class TalkTest : public BotTest {
  protected:
@@ -83,14 +84,14 @@ TEST_P(TalkExampleTest, NormalisesAndHandsToTheNamedResponder) {
   EXPECT_FALSE(answer.empty());
   EXPECT_EQ(bot.lastSpeaker(), "Ann");
 
-  ChatBot other{platform, commands};
+  testing::TestBot other{platform, commands};
   std::string none;
   other.OnUniqueName("Robo", 0, none);
   FakeConnection& otherConnection = platform.AddConnection();
   other.Connect();
   TheReplyGenerator() = start;
   const int whispered = example.code == 1004 ? 1 : 0;
-  EXPECT_EQ((other.*example.responder)("Ann", example.normalised, whispered),
+  EXPECT_EQ(example.responder(other.mutableConversation(), "Ann", example.normalised, whispered),
             1);
   EXPECT_EQ(TheReplyGenerator().Draws() - start.Draws(), draws);
   std::string expected = otherConnection.sent;
@@ -103,55 +104,55 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, TalkExampleTest,
     ::testing::Values(
         Example{1005, "Robo, how are you?", ", how are you",
-                &ChatBot::RespondGreeting, "how-are-you"},
-        Example{1005, "hi Robo!", "hi ", &ChatBot::RespondGreeting, "greeting"},
-        Example{1005, "Hey Robo", "hey ", &ChatBot::RespondGreeting,
+                &testing::AskGreeting, "how-are-you"},
+        Example{1005, "hi Robo!", "hi ", &testing::AskGreeting, "greeting"},
+        Example{1005, "Hey Robo", "hey ", &testing::AskGreeting,
                 "greeting"},
-        Example{1005, "Robo!", "", &ChatBot::RespondEmpty, "empty"},
-        Example{1005, "robo?", "", &ChatBot::RespondEmpty, "empty"},
-        Example{1005, "...robo?", "", &ChatBot::RespondEmpty, "empty"},
-        Example{1005, "robo, hi", ", hi", &ChatBot::RespondFallback,
+        Example{1005, "Robo!", "", &testing::AskEmpty, "empty"},
+        Example{1005, "robo?", "", &testing::AskEmpty, "empty"},
+        Example{1005, "...robo?", "", &testing::AskEmpty, "empty"},
+        Example{1005, "robo, hi", ", hi", &testing::AskFallback,
                 "one of seven"},
-        Example{1005, "ROBO: kiss me", ": kiss me", &ChatBot::RespondAbuse,
+        Example{1005, "ROBO: kiss me", ": kiss me", &testing::AskAbuse,
                 "rebuke"},
         Example{1005, "Robo hug me please", " hug me please",
-                &ChatBot::RespondHug, "hug"},
+                &testing::AskHug, "hug"},
         Example{1005, "who are you, robo?", "who are you, ",
-                &ChatBot::RespondAbuse, "who i am"},
+                &testing::AskAbuse, "who i am"},
         Example{1005, "Robo, where is Bob?", ", where is bob",
-                &ChatBot::RespondFallback, "question"},
+                &testing::AskFallback, "question"},
         Example{1005, "Robo, are you there?", ", are you there",
-                &ChatBot::RespondFallback, "one of seven"},
+                &testing::AskFallback, "one of seven"},
         Example{1005, "are you there, Robo?", "are you there, ",
-                &ChatBot::RespondFallback, "question"},
-        Example{1005, "bye robo", "bye ", &ChatBot::RespondGreeting,
+                &testing::AskFallback, "question"},
+        Example{1005, "bye robo", "bye ", &testing::AskGreeting,
                 "farewell"},
         Example{1005, "Robo: good night!", ": good night",
-                &ChatBot::RespondFallback, "one of seven"},
-        Example{1005, "robo robo", " robo", &ChatBot::RespondFallback,
+                &testing::AskFallback, "one of seven"},
+        Example{1005, "robo robo", " robo", &testing::AskFallback,
                 "one of seven"},
-        Example{1023, "hi Robo!", "hi ", &ChatBot::RespondGreeting, "greeting"},
+        Example{1023, "hi Robo!", "hi ", &testing::AskGreeting, "greeting"},
         Example{1023, "Robo hug me please", " hug me please",
-                &ChatBot::RespondHug, "hug"},
+                &testing::AskHug, "hug"},
         Example{1004, "Robo, how are you?", ", how are you",
-                &ChatBot::RespondGreeting, "how-are-you"},
-        Example{1004, "  'Hi, Robo.'  ", "hi, ", &ChatBot::RespondGreeting,
+                &testing::AskGreeting, "how-are-you"},
+        Example{1004, "  'Hi, Robo.'  ", "hi, ", &testing::AskGreeting,
                 "greeting"},
-        Example{1004, "\t`\"hello\"`\t", "hello", &ChatBot::RespondGreeting,
+        Example{1004, "\t`\"hello\"`\t", "hello", &testing::AskGreeting,
                 "greeting"},
-        Example{1004, "robo robo", " robo", &ChatBot::RespondFallback,
+        Example{1004, "robo robo", " robo", &testing::AskFallback,
                 "one of seven"},
         // Lines that two responders would take go to the earlier one.
         Example{1005, "hi robo, hug me please", "hi , hug me please",
-                &ChatBot::RespondHug, "hug before greeting"},
+                &testing::AskHug, "hug before greeting"},
         Example{1005, "hi robo, kiss me", "hi , kiss me",
-                &ChatBot::RespondAbuse, "rebuke before greeting"},
+                &testing::AskAbuse, "rebuke before greeting"},
         Example{1005, "robo hug me please, fuck you",
-                " hug me please, fuck you", &ChatBot::RespondAbuse,
+                " hug me please, fuck you", &testing::AskAbuse,
                 "rebuke before hug"},
         Example{1005, "hi robo, where is it", "hi , where is it",
-                &ChatBot::RespondGreeting, "greeting before question"},
-        Example{1004, "who are you?", "who are you", &ChatBot::RespondAbuse,
+                &testing::AskGreeting, "greeting before question"},
+        Example{1004, "who are you?", "who are you", &testing::AskAbuse,
                 "who i am"}));
 
 // The gates in order: squelched, line breaks, backlog, chatter, flood. The

@@ -38,6 +38,7 @@ class TestBot : public ChatBot {
  public:
   using ChatBot::ChatBot;
   using ChatBot::mutableAccessList;
+  using ChatBot::mutableConversation;
   using ChatBot::mutableSeenList;
   using ChatClient::mutableOutput;
   using ChatClient::SetLastSpeaker;
