@@ -15,6 +15,9 @@ BenchOptions FullOptions() {
   options.busySeconds = 600;
   options.busyTalkRates = {1, 10, 100};
   options.busyWaveJoins = 300;
+  // About a million lines a run.
+  options.endToEndPasses = 128;
+  options.endToEndRepetitions = 3;
   options.repetitions = 3;
   options.rounds = 3;
   options.minTime = 0.2;
@@ -35,6 +38,7 @@ BenchOptions SmokeOptions() {
   options.busySeconds = 60;
   options.busyTalkRates = {1, 10, 100};
   options.busyWaveJoins = 30;
+  options.endToEndPasses = 2;
   options.repetitions = 1;
   options.minTime = 0.001;
   return options;

@@ -26,6 +26,8 @@ struct BenchOptions {
   int64_t busySeconds = 0;                  // of its traffic
   std::vector<int64_t> busyTalkRates;       // lines a second
   int64_t busyWaveJoins = 0;                // shitlisted users in the wave
+  size_t endToEndPasses = 0;                // of the mix over loopback TCP
+  int endToEndRepetitions = 1;
   int repetitions = 1;
   int rounds = 1;      // of the replay and responder benchmarks
   double minTime = 0;  // seconds per repetition

@@ -17,7 +17,6 @@ int ChatClient::DispatchEvent(const char* line) {
     return 0;
   }
   const std::string& name = fields.name;
-  const UserList::HashedName hashedName(name);
   const int32_t flags = fields.flags;
   std::string& text = fields.text;
   // Most lines are channel talk.

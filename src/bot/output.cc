@@ -19,14 +19,6 @@ bool EndsWith(const char* text, const char* suffix) {
              0;
 }
 
-// Out of SendNow's way: a line that only goes out then needs no room for
-// the copy that the log shows.
-[[gnu::noinline]] void LogSent(ChatClient& client, const std::string& line,
-                               size_t loggable) {
-  const std::string shown = line.substr(0, loggable);
-  client.Log("SendNow(): %s", shown.c_str());
-}
-
 }  // namespace
 
 void CapOutgoingLine(std::string& line, const char* format) {
@@ -43,7 +35,10 @@ int ChatClient::MayTransmit(int length) {
 }
 
 int ChatClient::SendNow(const std::string& line, size_t loggable) {
-  if (log_.IsOpen()) LogSent(*this, line, loggable);
+  if (log_.IsOpen()) {
+    const std::string shown = line.substr(0, loggable);
+    Log("SendNow(): %s", shown.c_str());
+  }
   connection_.Send(line);
   return 0;
 }

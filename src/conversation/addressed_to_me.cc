@@ -13,45 +13,10 @@ namespace vex {
 
 namespace {
 
-// a == b, names of up to sixteen bytes in a word or two.
-bool SameBytes(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n > 16) return a == b;
-  if (n >= 8) {
-    return ((LoadBytes(a.data(), 8) ^ LoadBytes(b.data(), 8)) |
-            (LoadBytes(a.data() + n - 8, 8) ^
-             LoadBytes(b.data() + n - 8, 8))) == 0;
-  }
-  if (n >= 4) {
-    return ((LoadBytes(a.data(), 4) ^ LoadBytes(b.data(), 4)) |
-            (LoadBytes(a.data() + n - 4, 4) ^
-             LoadBytes(b.data() + n - 4, 4))) == 0;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// Out of the way of the common case, in which the name is as it was.
-__attribute__((noinline)) void FoldAgain(const std::string& name,
-                                         std::string& source,
-                                         FoldedNeedle& folded) {
-  source = name;
-  folded = FoldedNeedle(LowerCopy(name.c_str()));
-}
-
-__attribute__((noinline)) bool SameNameWhole(const std::string& a,
-                                             const std::string& b) {
-  return EqualFoldingAscii(a, b) || NamesEqual(a.c_str(), b.c_str());
-}
-
-// NamesEqual of the two: most pairs are told apart by their first letters,
-// and names equal as wholes need no look for a NUL in them.
-inline bool SameName(const std::string& a, const std::string& b) {
+// NamesEqual of the two; most pairs differ in their first letters.
+bool SameName(const std::string& a, const std::string& b) {
   if (FoldAscii(a[0]) != FoldAscii(b[0])) return false;
-  return SameNameWhole(a, b);
+  return NamesEqual(a.c_str(), b.c_str()) != 0;
 }
 
 bool IsOneOf(std::string_view word,
@@ -74,10 +39,12 @@ bool BeginsWithGreeting(const char* text) {
 
 // The folded needle of `name`, folded again only when the name is no longer
 // `source`, the name it was folded from.
-inline const FoldedNeedle& FoldedFrom(const std::string& name,
-                                      std::string& source,
-                                      FoldedNeedle& folded) {
-  if (!SameBytes(name, source)) FoldAgain(name, source, folded);
+const FoldedNeedle& FoldedFrom(const std::string& name, std::string& source,
+                               FoldedNeedle& folded) {
+  if (name != source) {
+    source = name;
+    folded = FoldedNeedle(LowerCopy(name.c_str()));
+  }
   return folded;
 }
 
@@ -98,10 +65,10 @@ int Addressing::IsAddressedToMe(const std::string& speaker,
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
-  // is decided here. (Past a NUL the words end; looking further only lets
-  // more lines through to the tests below.)
+  // is decided here. (The words, and the mention, end at a NUL, and so does
+  // the search.)
   if (!needle.folded().empty() && !SameName(lastSpeaker_, speaker) &&
-      !needle.FoundIn(text)) {
+      !needle.FoundIn(text.c_str())) {
     return 0;
   }
   return IsAddressedByWords(speaker, text, needle.folded());

@@ -30,22 +30,7 @@ bool IsTrimCharacter(char c) {
 }
 
 void FoldAsciiInPlace(std::string& text) {
-  char* const begin = text.data();
-  const size_t size = text.size();
-  auto foldEightAt = [begin](size_t at) {
-    uint64_t eight;
-    std::memcpy(&eight, begin + at, 8);
-    eight = FoldEight(eight);
-    std::memcpy(begin + at, &eight, 8);
-  };
-  if (size < 8) {
-    for (size_t i = 0; i < size; ++i) begin[i] = FoldAscii(begin[i]);
-    return;
-  }
-  for (size_t at = 0; at + 8 < size; at += 8) foldEightAt(at);
-  // The last eight bytes, some of them folded already, which folds no
-  // further.
-  foldEightAt(size - 8);
+  for (char& c : text) c = FoldAscii(c);
 }
 
 }  // namespace

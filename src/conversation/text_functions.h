@@ -35,21 +35,9 @@ std::string_view FirstNameWordView(const char* text);
 std::string_view LastNameWordView(const char* text);
 // A copy with A-Z turned into a-z, at most 255 characters.
 std::string LowerCopy(const char* text);
-// Whether `text` holds `folded` with A-Z folded to a-z, where `folded` has
-// no A-Z; true for an empty `folded`.
-bool ContainsFolded(std::string_view text, std::string_view folded);
-
-// The first two characters of a folded text (NUL where it is shorter) and
-// the case bit that folds each, if a letter, into the other case, each
-// repeated over sixteen bytes: what a search for the text compares many
-// places of another with at once.
-struct FoldedPair {
-  explicit FoldedPair(std::string_view folded);
-  alignas(16) std::array<uint8_t, 16> firstCases;
-  alignas(16) std::array<uint8_t, 16> firsts;
-  alignas(16) std::array<uint8_t, 16> secondCases;
-  alignas(16) std::array<uint8_t, 16> seconds;
-};
+// Whether `text`, up to its NUL, holds `folded` with A-Z folded to a-z,
+// where `folded` has no A-Z and no NUL; true for an empty `folded`.
+bool ContainsFolded(const char* text, std::string_view folded);
 
 // ContainsFolded for one `folded` text and many others, made ready once.
 class FoldedNeedle {
@@ -58,11 +46,12 @@ class FoldedNeedle {
   explicit FoldedNeedle(std::string folded = {});
 
   const std::string& folded() const { return folded_; }
-  bool FoundIn(std::string_view text) const;
+  bool FoundIn(const char* text) const;
 
  private:
   std::string folded_;
-  FoldedPair pair_;
+  // The first character of `folded`, and its capital where it has one.
+  std::string starts_;
 };
 
 }  // namespace vex

@@ -1,12 +1,7 @@
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/chat_event.h"
 #include "core/text.h"
@@ -122,41 +117,21 @@ class Scanner {
   const char* p_;
 };
 
-// Appends to the emptied `text` (cheaper than assigning) the text between
-// the first double quote, `quote` (null when there is none), and the last
-// one among the 255 characters behind it.
-[[gnu::always_inline]] inline void ReadQuotedText(const char* quote,
-                                                  std::string* text) {
+// The text between the first double quote, `quote` (null when there is
+// none), and the last one among the 255 characters behind it.
+void ReadQuotedText(const char* quote, std::string* text) {
   if (quote == nullptr) return;
   const char* start = quote + 1;
   size_t length = ::strnlen(start, kMaxTextLength);
-  // The server's lines end with the closing quote, or with it and a CR.
-  const char* last = nullptr;
-  if (length >= 1 && start[length - 1] == '"') {
-    last = start + length - 1;
-  } else if (length >= 2 && start[length - 1] == '\r' &&
-             start[length - 2] == '"') {
-    last = start + length - 2;
-  } else {
-    last = static_cast<const char*>(::memrchr(start, '"', length));
-  }
+  const char* last = static_cast<const char*>(::memrchr(start, '"', length));
   if (last != nullptr) length = static_cast<size_t>(last - start);
-  text->append(start, length);
+  text->assign(start, length);
 }
 
 // AtoiLike(line) for a code of up to eight digits at the very start of the
 // line, as the server sends them; anything else takes AtoiLike's way.
 // `digits` is the number of digits read, 0 when AtoiLike was asked.
 int32_t ReadCode(const char* line, int* digits) {
-  auto digit = [line](int at) {
-    return static_cast<unsigned char>(line[at] - '0') < 10;
-  };
-  // The server's codes have four digits.
-  if (digit(0) && digit(1) && digit(2) && digit(3) && !digit(4)) {
-    *digits = 4;
-    return (line[0] - '0') * 1000 + (line[1] - '0') * 100 +
-           (line[2] - '0') * 10 + (line[3] - '0');
-  }
   int32_t value = 0;
   int n = 0;
   for (; n < 9 && line[n] >= '0' && line[n] <= '9'; ++n) {
@@ -168,121 +143,6 @@ int32_t ReadCode(const char* line, int* digits) {
   }
   *digits = n;
   return value;
-}
-
-// The usual code: four digits and a byte that is none, all five before the
-// line's end. False for any other beginning, which ReadCode then reads.
-// The four bytes at `p`, each less '0', the first in the lowest byte, in
-// `values`; false when any of them is no decimal digit (which leaves a high
-// bit set in the value or in the value plus 6).
-inline bool FourDecimalDigits(const char* p, uint32_t* values) {
-  const uint32_t x = static_cast<uint32_t>(LoadBytes(p, 4)) - 0x30303030u;
-  *values = x;
-  return ((x | (x + 0x06060606u)) & 0xF0F0F0F0u) == 0;
-}
-
-bool ReadFourDigitCode(const char* line, int32_t* code) {
-  uint32_t x;
-  if (!FourDecimalDigits(line, &x)) return false;
-  if (static_cast<unsigned char>(line[4] - '0') < 10) return false;
-  // Two two-digit numbers, then one of four digits.
-  const uint32_t pairs = (x * 10 + (x >> 8)) & 0x00FF00FFu;
-  *code = static_cast<int32_t>((pairs * 100 + (pairs >> 16)) & 0xFFFFu);
-  return true;
-}
-
-uint64_t Load8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-// The first byte from `p` on that is a blank, white space or any other
-// byte below 0x21, or `stop` when none is before it; eight bytes at a time
-// while they all lie before `stop`.
-const char* TokenEnd(const char* p, const char* stop) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  for (; stop - p >= 8; p += 8) {
-    const uint64_t bytes = Load8(p);
-    const uint64_t low = (bytes - 0x21 * kOnes) & ~bytes & kHighBits;
-    if (low != 0) return p + std::countr_zero(low) / 8;
-  }
-  while (p<stop&& static_cast<unsigned char>(*p)> ' ') ++p;
-  return p;
-}
-
-// Flags that begin with "0x" are read by the scanner, whose %x takes the
-// prefix.
-inline bool NoHexPrefix(const char* flags) {
-  return !(flags[0] == '0' && (flags[1] == 'x' || flags[1] == 'X'));
-}
-
-// The usual flags at `flags`: hexadecimal digits, sixteen at most, without
-// sign or prefix; `stop` is the first quote or the end of the line. False
-// for anything else, which the scanner then reads.
-[[gnu::always_inline]] inline bool ReadUsualFlags(const char* flags,
-                                                  const char* stop,
-                                                  int32_t* flagsValue) {
-  uint64_t value = 0;
-  int digits = 0;
-  // The server's flags have four digits, nearly always decimal ones.
-  if (stop - flags > 4) {
-    auto hex = [flags](int at) {
-      return uint32_t{kHexValue[static_cast<unsigned char>(flags[at])]};
-    };
-    uint32_t x;
-    if (FourDecimalDigits(flags, &x)) {
-      if (hex(4) == kNotHex) {
-        // Each digit's pair with the next, then the two pairs.
-        const uint32_t pairs = ((x << 4) | (x >> 8)) & 0x00FF00FFu;
-        value = (pairs & 0xFFu) << 8 | pairs >> 16;
-        digits = 4;
-      }
-    } else if (NoHexPrefix(flags) &&
-               (hex(0) | hex(1) | hex(2) | hex(3)) < kNotHex &&
-               hex(4) == kNotHex) {
-      value = hex(0) << 12 | hex(1) << 8 | hex(2) << 4 | hex(3);
-      digits = 4;
-    }
-  }
-  // Sixteen digits at most, so that the value cannot overflow.
-  if (digits == 0) {
-    if (!NoHexPrefix(flags)) return false;
-    for (int digit; (digit = HexDigit(flags[digits])) >= 0; ++digits) {
-      if (digits == 16) return false;
-      value = (value << 4) | static_cast<uint64_t>(digit);
-    }
-    if (digits == 0) return false;
-  }
-  *flagsValue = static_cast<int32_t>(static_cast<uint32_t>(value));
-  return true;
-}
-
-// The usual line: a code, one blank, a word, one blank, a name, one blank
-// and hexadecimal flags without sign or prefix, the word and the name free
-// of quotes, white space and other bytes below 0x21. Such a line is split
-// here; for any other the scanner reads what %d %s %s %x would, and this
-// returns false. `stop` is the first quote or the end of the line.
-bool ReadUsualFields(const char* line, int codeDigits, const char* stop,
-                     EventFields* fields) {
-  if (codeDigits == 0) return false;
-  const char* word = line + codeDigits;
-  if (word >= stop || *word != ' ') return false;
-  ++word;
-  const char* wordEnd = TokenEnd(word, stop);
-  if (wordEnd == word || wordEnd == stop || *wordEnd != ' ') return false;
-  const char* name = wordEnd + 1;
-  const char* nameEnd = TokenEnd(name, stop);
-  if (nameEnd == name || nameEnd == stop || *nameEnd != ' ') return false;
-  int32_t flagsValue;
-  if (!ReadUsualFlags(nameEnd + 1, stop, &flagsValue)) return false;
-  const size_t length = static_cast<size_t>(nameEnd - name);
-  fields->nameTooLong = length > kMaxNameLength;
-  // The name was emptied: appending is the cheaper assignment.
-  fields->name.append(name, length);
-  fields->flags = flagsValue;
-  return true;
 }
 
 }  // namespace
@@ -301,139 +161,30 @@ bool IsTextOnlyEvent(int32_t code) {
   }
 }
 
-namespace {
-
-#if defined(__SSE2__)
-// The quick scan looks at this many bytes from the line's start at once.
-constexpr size_t kWindow = 32;
-
-// Whether the window from `line` lies within line's memory page: a load
-// there reads past the line's end at most, never into another page.
-bool WindowInPage(const char* line) {
-  return (reinterpret_cast<uintptr_t>(line) & 4095) <= 4096 - kWindow;
-}
-
-// Where tokens end in the window (bytes below 0x21, which are white space,
-// NUL and the other control bytes, and double quotes) and where the text
-// that tokens are read from stops (NULs and double quotes): bit i stands
-// for line[i].
-struct WindowBytes {
-  uint64_t tokenEnds = 0;
-  uint64_t stops = 0;
-};
-
-// Reads past the line's end, within its page: bytes that the caller never
-// uses, which the address sanitizer must not check.
-__attribute__((no_sanitize("address"))) WindowBytes ScanWindow(
-    const char* line) {
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i zero = _mm_setzero_si128();
-  WindowBytes found;
-  for (size_t at = 0; at < kWindow; at += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    const __m128i quotes = _mm_cmpeq_epi8(bytes, quote);
-    auto bits = [at](__m128i hits) {
-      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hits))} << at;
-    };
-    found.tokenEnds |= bits(_mm_or_si128(
-        _mm_cmpeq_epi8(_mm_max_epu8(bytes, blank), blank), quotes));
-    found.stops |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, zero), quotes));
-  }
-  return found;
-}
-
-// The usual line as ReadUsualFields takes it, its code, word and name
-// within the first kWindow bytes, read from one scan of them. False, with
-// `fields` untouched, for any other line.
-bool ReadUsualLine(const char* line, EventFields* fields) {
-  const WindowBytes window = ScanWindow(line);
-  // The first quote, or the end of the line, stops every token.
-  const uint64_t stops = window.stops;
-  const uint64_t tokenEnds = window.tokenEnds;
-  int32_t code;
-  if ((stops & 0x1F) != 0 || !ReadFourDigitCode(line, &code) ||
-      line[4] != ' ' || IsTextOnlyEvent(code)) {
-    return false;
-  }
-  // The word from line[5] on and the name behind it, each ended by a blank:
-  // a token that is empty or ends at a quote, at the line's end or at other
-  // white space than a blank is not the usual one.
-  const uint64_t wordEnds = tokenEnds >> 5;
-  if ((wordEnds & 1) != 0 || wordEnds == 0) return false;
-  const size_t nameBegin = 6 + static_cast<size_t>(std::countr_zero(wordEnds));
-  const uint64_t nameEnds = tokenEnds >> nameBegin;
-  if (line[nameBegin - 1] != ' ' || (nameEnds & 1) != 0 || nameEnds == 0) {
-    return false;
-  }
-  const size_t nameEnd =
-      nameBegin + static_cast<size_t>(std::countr_zero(nameEnds));
-  if (line[nameEnd] != ' ') return false;
-  // No NUL or quote lies before nameEnd: the tokens would have ended there.
-  const char* const stop = stops != 0 ? line + std::countr_zero(stops)
-                                      : ::strchrnul(line + kWindow, '"');
-  int32_t flags;
-  if (!ReadUsualFlags(line + nameEnd + 1, stop, &flags)) return false;
-  fields->code = code;
-  fields->name.clear();
-  fields->name.append(line + nameBegin, nameEnd - nameBegin);
-  fields->flags = flags;
-  fields->text.clear();
-  fields->nameTooLong = false;
-  ReadQuotedText(*stop == '"' ? stop : nullptr, &fields->text);
-  return true;
-}
-#endif
-
-// Any line, read in steps. Out of line: the usual line's path needs few
-// registers.
-[[gnu::noinline]] void ReadAnyLine(const char* line, EventFields* fields);
-
-}  // namespace
-
 int ParseEventLine(const char* line, EventFields* fields) {
-#if defined(__SSE2__)
-  // Nearly every line the server sends is read here in one step.
-  if (WindowInPage(line) && ReadUsualLine(line, fields)) return 1;
-#endif
-  ReadAnyLine(line, fields);
-  return 1;
-}
-
-namespace {
-
-void ReadAnyLine(const char* line, EventFields* fields) {
   // Reset field by field: the strings keep their room for the next line.
-  // The first quote starts the text, and no token reaches past it; one
-  // call finds it or, where there is none, the end of the line.
-  const char* const stop = ::strchrnul(line, '"');
-  int codeDigits = 4;
-  if (stop - line < 5 || !ReadFourDigitCode(line, &fields->code)) {
-    fields->code = ReadCode(line, &codeDigits);
-  }
+  int codeDigits;
+  fields->code = ReadCode(line, &codeDigits);
   fields->name.clear();
   fields->flags = 0;
   fields->text.clear();
   fields->nameTooLong = false;
-  const char* const quote = *stop == '"' ? stop : nullptr;
-  if (!IsTextOnlyEvent(fields->code) &&
-      !ReadUsualFields(line, codeDigits, stop, fields)) {
-    Scanner scanner(line);
+  if (!IsTextOnlyEvent(fields->code)) {
+    // What %d %s %s %x read: the code's digits, where ReadCode read them,
+    // are what %d takes.
+    Scanner scanner(line + codeDigits);
     const char* token;
     size_t length;
-    if (scanner.SkipDecimal() && scanner.ReadToken(&token, &length) &&
+    if ((codeDigits > 0 || scanner.SkipDecimal()) &&
+        scanner.ReadToken(&token, &length) &&
         scanner.ReadToken(&token, &length)) {
-      if (length > kMaxNameLength) {
-        fields->nameTooLong = true;
-      }
+      fields->nameTooLong = length > kMaxNameLength;
       fields->name.assign(token, length);
       scanner.ReadHex(&fields->flags);
     }
   }
-  ReadQuotedText(quote, &fields->text);
+  ReadQuotedText(std::strchr(line, '"'), &fields->text);
+  return 1;
 }
-
-}  // namespace
 
 }  // namespace vex

@@ -66,50 +66,14 @@ inline char FoldAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// FoldAscii of eight bytes at once.
-inline uint64_t FoldEight(uint64_t bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  const uint64_t low = bytes & ~kHighBits;
-  // The high bit of each byte: its low seven bits are >= 'A', resp. > 'Z'.
-  const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-  const uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
-  // A letter is a byte below 0x80 between the two.
-  const uint64_t upper = atLeastA & ~aboveZ & ~bytes & kHighBits;
-  return bytes | (upper >> 2);  // 0x80 >> 2 is the case bit 0x20
-}
-
-// `n` (at most eight) bytes from `p` in the low end of a word.
-inline uint64_t LoadBytes(const char* p, size_t n) {
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, p, n);
-  return bytes;
-}
-
 // True when the bytes compare equal with A-Z folded to a-z and no other
-// folding. Inline: names are compared on every lookup.
+// folding.
 inline bool EqualFoldingAscii(std::string_view a, std::string_view b) {
-  // A word at a time; the last word of each overlaps the one before. Most
-  // words are equal as they are.
-  auto sameWord = [](uint64_t x, uint64_t y) {
-    return x == y || FoldEight(x) == FoldEight(y);
-  };
   if (a.size() != b.size()) return false;
-  const size_t n = a.size();
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      if (!sameWord(LoadBytes(p + at, 8), LoadBytes(q + at, 8))) return false;
-    }
-    return sameWord(LoadBytes(p + n - 8, 8), LoadBytes(q + n - 8, 8));
-  }
-  if (n >= 4) {
-    return sameWord(LoadBytes(p, 4) | (LoadBytes(p + n - 4, 4) << 32),
-                    LoadBytes(q, 4) | (LoadBytes(q + n - 4, 4) << 32));
-  }
-  for (size_t at = 0; at < n; ++at) {
-    if (FoldAscii(p[at]) != FoldAscii(q[at])) return false;
+  // Names are mostly compared with themselves, letter case and all.
+  if (a == b) return true;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
 }

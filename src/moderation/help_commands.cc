@@ -128,25 +128,12 @@ int Help(CommandContext& bot, const std::string& speaker, const char* arguments)
   FirstWord(arguments, &topic, kMaxNameLength + 1);
   const int32_t level = bot.WhisperLevel(speaker);
   if (topic.empty()) {
-    // Where the table holds each command, looked up again only when the
-    // table has changed: help is asked for often.
-    struct Registered {
-      uint64_t stamp = 0;
-      std::array<int, std::size(kCommandHelp)> slots{};
-    };
-    static thread_local Registered registered;
-    if (registered.stamp != bot.commands().Stamp()) {
-      for (size_t i = 0; i < std::size(kCommandHelp); ++i) {
-        registered.slots[i] = bot.commands().Lookup(kCommandHelp[i].name);
-      }
-      registered.stamp = bot.commands().Stamp();
-    }
     std::vector<std::string_view> open;
     open.reserve(std::size(kCommandHelp));
-    for (size_t i = 0; i < std::size(kCommandHelp); ++i) {
-      const int slot = registered.slots[i];
+    for (const CommandHelp& help : kCommandHelp) {
+      const int slot = bot.commands().Lookup(help.name);
       if (slot >= 0 && bot.commands().Slot(slot).minimumLevel <= level) {
-        open.emplace_back(kCommandHelp[i].name);
+        open.emplace_back(help.name);
       }
     }
     const std::string head =

@@ -7,8 +7,6 @@
 namespace vex {
 
 // One user of the roster or the seen list, or one pattern of the access list.
-// UserList::Add sets every field of an entry it reuses: a field added here
-// must be set there too.
 struct UserEntry {
   std::string name;   // at most 127 bytes
   int32_t flags = 0;  // server flags; mask 6 means operator rights

@@ -30,28 +30,18 @@ uint64_t Load4(const char* p) {
   return word;
 }
 
+// The word multiplied by a constant, the two halves of the 128-bit product
+// laid one over the other: every bit of the word reaches most bits of the
+// result.
+uint64_t MixWord(uint64_t word) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(word) * 0x9FB21C651E98DF25u;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
 // Equal with A-Z folded.
 bool SameName(std::string_view a, std::string_view b) {
   return EqualFoldingAscii(a, b);
-}
-
-// Byte for byte equal, for names of four to sixteen bytes; false for the
-// others, which are then compared folded. Narrower than a whole byte
-// comparison on purpose: with no loop and no call it keeps the probe, which
-// every lookup passes through, from saving registers (measured: the whole
-// comparison costs 20 instructions a line of the replay).
-inline bool SameBytesQuickly(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8 && n <= 16) {
-    return ((Load8(p) ^ Load8(q)) | (Load8(p + n - 8) ^ Load8(q + n - 8))) == 0;
-  }
-  if (n >= 4 && n < 8) {
-    return ((Load4(p) ^ Load4(q)) | (Load4(p + n - 4) ^ Load4(q + n - 4))) == 0;
-  }
-  return false;
 }
 
 }  // namespace
@@ -204,9 +194,36 @@ void UserList::DropOverLimit(const UserEntry* added) {
 }
 
 uint64_t UserList::NameHash(std::string_view name) {
-  const HashedName::Kept& kept = HashedName::kept_;
-  if (name.data() == kept.data && name.size() == kept.size) return kept.hash;
-  return NameHashOf(name);
+  // Eight bytes at a time: a byte at a time costs 200 instructions a line of
+  // the replay, which hashes every event's name for each list it asks.
+  //
+  // The words of the name with the case bit 0x20 set in every byte, each
+  // multiplied into the hash with the length: names equal with A-Z folded
+  // give equal words in the same order (so do a few others, such as '@'
+  // and '`', which the comparison behind the hash tells apart). The last
+  // word is taken so that it ends with the name (overlapping the one
+  // before, or made of two overlapping halves, or of single bytes for the
+  // shortest names).
+  constexpr uint64_t kCaseBits = 0x2020202020202020u;
+  const char* const p = name.data();
+  const size_t n = name.size();
+  uint64_t hash = 0x243F6A8885A308D3u ^ n;
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      hash = MixWord(hash ^ (Load8(p + at) | kCaseBits));
+    }
+    hash = MixWord(hash ^ (Load8(p + n - 8) | kCaseBits));
+  } else if (n >= 4) {
+    const uint64_t word = Load4(p) | (Load4(p + n - 4) << 32);
+    hash = MixWord(hash ^ (word | kCaseBits));
+  } else if (n > 0) {
+    const uint64_t word =
+        static_cast<unsigned char>(p[0]) |
+        (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+        (uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    hash = MixWord(hash ^ (word | kCaseBits));
+  }
+  return hash == 0 ? 1 : hash;
 }
 
 size_t UserList::SlotFor(std::string_view name, uint64_t hash) const {
@@ -233,7 +250,6 @@ void UserList::Reserve(size_t count) {
 }
 
 void UserList::Index(Position position, uint64_t hash) {
-  version_.Bump();
   const size_t mask = slots_.size() - 1;
   size_t i = Home(hash);
   while (slots_[i].hash != 0) i = (i + 1) & mask;
@@ -241,7 +257,6 @@ void UserList::Index(Position position, uint64_t hash) {
 }
 
 void UserList::Unindex(size_t slot) {
-  version_.Bump();
   // Backward-shift deletion: every later slot of the same run that may move
   // closer to its home moves into the gap, so no probe meets a hole early.
   const size_t mask = slots_.size() - 1;
@@ -279,25 +294,15 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   try {
     // Room first: once the entry is in the list nothing may fail.
     Reserve(entries_.size() + 1);
-    if (spare_.empty()) spare_.emplace_front();
-    // A spare entry starts afresh but for the room its name had: every
-    // field is set here, as a new UserEntry has it (cheaper than making
-    // one and moving it in).
-    UserEntry& entry = spare_.front();
-    entry.name.assign(stored);
+    UserEntry entry;
+    entry.name = std::string(stored);
     entry.flags = flags;
-    entry.order = 0;
-    entry.stamp = clock_->MonotonicSeconds();
     entry.level = level;
-    entry.validated = 0;
-    entry.squelched = 0;
-    entry.greeted = 0;
-    entry.seenNewer = nullptr;
-    entry.seenOlder = nullptr;
+    entry.stamp = clock_->MonotonicSeconds();
+    entries_.push_front(std::move(entry));
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  entries_.splice(entries_.begin(), spare_, spare_.begin());
   if (nextOrder_ == std::numeric_limits<uint32_t>::max()) {
     // Out of numbers: number the entries again from the oldest, in the
     // order they stand in.
@@ -322,57 +327,22 @@ int UserList::Remove(std::string_view name) {
   const Position position = slots_[slot].position;
   Unindex(slot);
   Unlink(&*position);
-  if (spare_.size() < kSpareEntries) {
-    spare_.splice(spare_.begin(), entries_, position);
-  } else {
-    entries_.erase(position);
-  }
+  entries_.erase(position);
   Changed();
   return 1;
 }
 
-UserEntry* UserList::Probe(std::string_view name, uint64_t hash) {
-  // Most lookups find the name stored as it is asked for; the search goes
-  // on out of line, and folded, only where the hash matches and the bytes
-  // do not.
+UserEntry* UserList::Find(std::string_view name) {
+  if (slots_.empty()) return nullptr;
+  const uint64_t hash = NameHash(name);
   const size_t mask = slots_.size() - 1;
   for (size_t i = Home(hash);; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.hash == 0) return nullptr;
-    if (slot.hash == hash) {
-      if (SameBytesQuickly(slot.position->name, name)) return &*slot.position;
-      return ProbeFolded(name, hash, i);
-    }
-  }
-}
-
-UserEntry* UserList::ProbeFolded(std::string_view name, uint64_t hash,
-                                 size_t from) {
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = from;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.hash == 0) return nullptr;
     if (slot.hash == hash && SameName(slot.position->name, name)) {
       return &*slot.position;
     }
   }
-}
-
-UserEntry* UserList::Find(std::string_view name) {
-  if (slots_.empty()) return nullptr;
-  // The name of the event in hand is looked up in the same list again and
-  // again: the last lookup holds while the list is unchanged.
-  HashedName::Kept& kept = HashedName::kept_;
-  if (name.data() == kept.data && name.size() == kept.size) {
-    HashedName::Kept::Lookup& lookup = kept.lookups[way_];
-    if (lookup.list == this && lookup.version == version_.value) {
-      return lookup.entry;
-    }
-    UserEntry* const entry = Probe(name, kept.hash);
-    lookup = {this, version_.value, entry};
-    return entry;
-  }
-  return Probe(name, NameHashOf(name));
 }
 
 const UserEntry* UserList::Find(std::string_view name) const {
@@ -455,7 +425,6 @@ const UserEntry* UserList::FindPattern(std::string_view name) const {
 
 void UserList::Clear() {
   Changed();
-  version_.Bump();
   nextOrder_ = 0;
   seen_ = SeenOrder();
   entries_.clear();

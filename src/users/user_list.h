@@ -39,49 +39,6 @@ class UserList {
   UserList(UserList&&) = default;
   UserList& operator=(UserList&&) = default;
 
-  // While one lives, lookups of exactly these bytes (the same place and
-  // length, which must not change meanwhile) in any list hash them once,
-  // and a lookup in a list that has not changed since the last one is not
-  // made again: for the name of the event in hand, which the handlers ask
-  // several lists about, some of them several times. A second one while
-  // one lives takes over; after it, lookups are made as without.
-  class HashedName {
-   public:
-    explicit HashedName(std::string_view name) {
-      // Every event's handlers look its name up at least once.
-      kept_.data = name.data();
-      kept_.size = name.size();
-      kept_.hash = NameHashOf(name);
-      for (Kept::Lookup& lookup : kept_.lookups) lookup.list = nullptr;
-    }
-    ~HashedName() {
-      kept_.data = nullptr;
-      kept_.size = ~size_t{0};
-    }
-    HashedName(const HashedName&) = delete;
-    HashedName& operator=(const HashedName&) = delete;
-
-   private:
-    friend class UserList;
-    struct Kept {
-      const char* data = nullptr;
-      // No name's size while none is hashed.
-      size_t size = ~size_t{0};
-      uint64_t hash = 0;
-      // The last lookups of the name, one per way (an event's handlers ask
-      // a few lists in turn, and each list has its way): in which list, at
-      // which version of it, and what it found (null: not listed).
-      struct Lookup {
-        const UserList* list = nullptr;
-        uint64_t version = 0;
-        UserEntry* entry = nullptr;
-      };
-      static constexpr size_t kLookups = 4;
-      Lookup lookups[kLookups];
-    };
-    static thread_local Kept kept_;
-  };
-
   // Whether `name` as a pattern is a plain name: no wildcard, no quoting
   // backslash, nothing after a NUL. Such a pattern matches exactly the names
   // equal to it with A-Z folded.
@@ -91,10 +48,10 @@ class UserList {
   // it, Add drops the entries seen longest ago, never one for which `keep`
   // is true or the one it added; the next Add applies a lower limit.
   // Passing over an entry that must stay counts as seeing it, and one Add
-  // passes over 16 at most, so Add stays cheap however many must stay. While more must stay than the limit allows, the list holds
-  // them all and the newest entry (a few more when over 16 of them lie
-  // among the oldest); it shrinks to the limit at the next Add once they
-  // may go.
+  // passes over 16 at most, so Add stays cheap however many must stay. While
+  // more must stay than the limit allows, the list holds them all and the
+  // newest entry (a few more when over 16 of them lie among the oldest); it
+  // shrinks to the limit at the next Add once they may go.
   void SetLimit(size_t limit, KeepTest keep = {});
   // Counts `name` as seen now, the last to be dropped. 1 when listed, 0 when
   // not (nothing is added).
@@ -139,20 +96,10 @@ class UserList {
     Position position;
   };
 
-  // Never 0, equal for names equal with A-Z folded; NameHash takes a
-  // HashedName's hash where there is one.
+  // Never 0, equal for names equal with A-Z folded.
   static uint64_t NameHash(std::string_view name);
-  static uint64_t NameHashOf(std::string_view name);
-  static uint64_t MixWord(uint64_t a, uint64_t b);
-  static uint64_t LoadWord8(const char* p);
-  static uint64_t LoadWord4(const char* p);
   // The slot that holds `name`, or the empty slot where it would go.
   size_t SlotFor(std::string_view name, uint64_t hash) const;
-  // The entry of `name` in a list with an index, or null.
-  UserEntry* Probe(std::string_view name, uint64_t hash);
-  // Probe's search from slot `from` on, comparing names folded.
-  [[gnu::noinline]] UserEntry* ProbeFolded(std::string_view name, uint64_t hash,
-                                           size_t from);
   size_t Home(uint64_t hash) const {
     return static_cast<size_t>((hash * 0x9E3779B97F4A7C15u) >> shift_);
   }
@@ -217,18 +164,7 @@ class UserList {
   void DropOverLimit(const UserEntry* added);
 
   Platform* clock_;
-  // Which of a HashedName's kept lookups is this list's; lists made one
-  // after another take different ways.
-  uint8_t way_ = NextWay();
-  static uint8_t NextWay() {
-    static thread_local uint8_t next = 0;
-    return next++ % HashedName::Kept::kLookups;
-  }
   std::list<UserEntry> entries_;
-  // Entries removed lately, ready for the next Add: the joins and leaves of
-  // a channel then cost no allocation. A copy of the list starts without.
-  static constexpr size_t kSpareEntries = 16;
-  std::list<UserEntry> spare_;
   // Open addressing with linear probing; a power of two in size, or empty.
   std::vector<Slot, SlotAllocator<Slot>> slots_;
   int shift_ = 64;
@@ -237,93 +173,11 @@ class UserList {
   KeepTest keep_;
   // The order of the next entry added.
   uint32_t nextOrder_ = 0;
-  // A number that changes whenever an entry comes or goes, and that no
-  // other list has, so that a lookup kept for a HashedName stays good only
-  // while the list is as it was. A copy or a move of a list takes new
-  // numbers for both sides.
-  struct Version {
-    uint64_t value = Next();
-    Version() = default;
-    Version(const Version&) : value(Next()) {}
-    Version(Version&& other) noexcept : value(Next()) { other.value = Next(); }
-    Version& operator=(const Version&) {
-      value = Next();
-      return *this;
-    }
-    Version& operator=(Version&& other) noexcept {
-      value = Next();
-      other.value = Next();
-      return *this;
-    }
-    void Bump() { value = Next(); }
-    static uint64_t Next() {
-      static thread_local uint64_t last = 0;
-      return ++last;
-    }
-  };
-  Version version_;
   mutable std::vector<WildPattern> wild_;
   mutable bool wildCurrent_ = false;
 
   friend class UserListTestPeer;
 };
-
-// Inline: every event's name is hashed as it arrives.
-inline uint64_t UserList::MixWord(uint64_t a, uint64_t b) {
-  // The two halves of the 128-bit product, one laid over the other: every
-  // bit of either factor reaches most bits of the result.
-  __extension__ using Wide = unsigned __int128;
-  const Wide product = static_cast<Wide>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-}
-
-inline uint64_t UserList::LoadWord8(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-inline uint64_t UserList::LoadWord4(const char* p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-
-inline uint64_t UserList::NameHashOf(std::string_view name) {
-  // The words of the name with the case bit 0x20 set in every byte, each
-  // multiplied into the hash with the length: names equal with A-Z folded
-  // give equal words in the same order (so do a few others, such as '@'
-  // and '`', which the comparison behind the hash tells apart). Eight bytes
-  // at a time, the last word taken so that it ends with the name
-  // (overlapping the one before, or made of two overlapping halves, or of
-  // single bytes for the shortest names).
-  constexpr uint64_t kFactor = 0x9FB21C651E98DF25u;
-  constexpr uint64_t kCaseBits = 0x2020202020202020u;
-  const char* const p = name.data();
-  const size_t n = name.size();
-  uint64_t hash = 0x243F6A8885A308D3u ^ n;
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      hash = MixWord(hash ^ (LoadWord8(p + at) | kCaseBits), kFactor);
-    }
-    hash = MixWord(hash ^ (LoadWord8(p + n - 8) | kCaseBits), kFactor);
-  } else if (n >= 4) {
-    const uint64_t word = LoadWord4(p) | (LoadWord4(p + n - 4) << 32);
-    hash = MixWord(hash ^ (word | kCaseBits), kFactor);
-  } else if (n > 0) {
-    const uint64_t word =
-        static_cast<unsigned char>(p[0]) |
-        (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-        (uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-    hash = MixWord(hash ^ (word | kCaseBits), kFactor);
-  }
-  return hash == 0 ? 1 : hash;
-}
-
-// Defined here, with its initializer in sight, so that every lookup reaches
-// it directly.
-inline thread_local constinit UserList::HashedName::Kept
-    UserList::HashedName::kept_{};
 
 }  // namespace vex
 

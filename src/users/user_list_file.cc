@@ -186,8 +186,6 @@ int LoadUserList(UserList& list, const std::string& path, const NoteSink& note,
                  path.c_str(), number, kMaxNameLength));
       continue;
     }
-    // Looked up, then added: hashed once.
-    const UserList::HashedName hashed(pattern);
     if (const UserEntry* listed = list.Find(pattern)) {
       if (const int first = firstLineOf(listed)) {
         tell(Format(

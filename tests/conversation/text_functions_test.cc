@@ -227,8 +227,9 @@ TEST(TextFunctionsTest, ContainsFolded) {
     EXPECT_EQ(ContainsFolded(c.text, c.folded), c.expected)
         << "[" << c.text << "] [" << c.folded << "]";
   }
-  // Against a plain search, on texts long enough for the eight-byte steps
-  // and names on both sides of them.
+  // Against a search of every place, on texts full of the needles' letters
+  // in both cases and of the bytes that differ from them in the case bit
+  // alone.
   std::mt19937 random(7);
   static const char kBytes[] = "rRoObB@`{[ \xC4\xE4";
   auto make = [&random](size_t longest) {

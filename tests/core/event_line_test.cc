@@ -237,8 +237,9 @@ TEST(EventLineTest, FieldsMatchTheRuntimeScan) {
   EXPECT_GT(withText, 500);
 }
 
-// The usual four-digit code is read in one step; every line that starts
-// almost like one must still read as the runtime reads it.
+// The code is read ahead of the other fields, and its digits are not read
+// again for them: every line that starts almost like the server's four
+// digits must still read as the runtime reads it.
 TEST(EventLineTest, CodesNearFourDigitsMatchTheRuntimeScan) {
   for (const char* line :
        {":005 TALK a 0010", "/005 TALK a 0010", "1005: TALK a 0010",
@@ -348,9 +349,8 @@ class GuardedPage {
   char* base_ = nullptr;
 };
 
-// The usual line is read with wide loads, which must stay within the
-// line's page: next to an inaccessible page every line reads as anywhere
-// else, whichever way it takes.
+// Nothing past a line's NUL is read: next to an inaccessible page every
+// line reads as anywhere else.
 TEST(EventLineTest, LinesAtAPagesEndReadAsTheRuntimeReadsThem) {
   GuardedPage page;
   ASSERT_TRUE(page.ok());

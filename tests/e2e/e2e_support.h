@@ -75,6 +75,8 @@
 //   127.0.0.125 FilesE2eTest.TermEndsACheckOfALargeUserList
 //   127.0.0.150 and 127.0.0.151: PackageInstallTest
 //   (packaging/check_install.sh)
+//   127.0.0.200 BenchmarkSmokeTest and the bench preset's Benchmarks: the
+//               real bot over loopback TCP (bench/end_to_end.cc)
 
 #include <sys/types.h>
 

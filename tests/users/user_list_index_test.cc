@@ -259,96 +259,24 @@ TEST(UserListIndexTest, NamesThatHashAlikeStayApart) {
   }
 }
 
-// A name hashed once for several lookups and lists must find what it finds
-// without, and its hash must not outlive it: the same bytes hold the next
-// event's name.
-TEST(UserListIndexTest, ANameHashedOnceFindsWhatAnyLookupFinds) {
-  FakePlatform clock;
-  UserList roster(clock);
-  UserList seen(clock);
-  seen.Add("bob", 0, 50);
-  std::string name = "Ann";
-  {
-    const UserList::HashedName hashed(name);
-    EXPECT_EQ(roster.Add(name, 0, 50), 1);
-    EXPECT_EQ(seen.Add(name, 0, 50), 1);
-    EXPECT_EQ(Found(roster, name), "Ann");
-    EXPECT_EQ(Found(seen, "ANN"), "Ann");
-    EXPECT_EQ(Found(seen, "bob"), "bob");
-    {
-      const std::string other = "BOB";
-      const UserList::HashedName inner(other);
-      EXPECT_EQ(Found(seen, other), "bob");
-      EXPECT_EQ(Found(roster, other), "");
-    }
-    EXPECT_EQ(seen.SetGreeted(name), 1);
-    EXPECT_EQ(roster.Remove(name), 1);
-    EXPECT_EQ(Found(roster, name), "");
-  }
-  name = "Bob";
-  EXPECT_EQ(Found(seen, name), "bob");
-  EXPECT_EQ(seen.IsGreeted(name), 0);
-  EXPECT_EQ(seen.IsGreeted("ann"), 1);
-  name = "ann";
-  EXPECT_EQ(Found(seen, name), "Ann");
-}
-
-// The last lookup of a hashed name is kept only while its list is as it
-// was: adds, removes, clearing, copies and moves all end it.
-TEST(UserListIndexTest, AKeptLookupEndsWhenTheListChanges) {
+// A list moved away takes its index along, and the list left behind finds
+// nothing, until it is given a list again.
+TEST(UserListIndexTest, AMoveTakesTheIndexAlong) {
   FakePlatform clock;
   UserList list(clock);
   list.Add("bob", 0, 50);
-  const std::string name = "Eve";
-  const UserList::HashedName hashed(name);
-  EXPECT_EQ(Found(list, name), "");
-  EXPECT_EQ(list.Add(name, 0, 50), 1);
-  EXPECT_EQ(Found(list, name), "Eve");
-  EXPECT_EQ(list.Remove(name), 1);
-  EXPECT_EQ(Found(list, name), "");
-  EXPECT_EQ(list.Add(name, 0, 50), 1);
-  EXPECT_EQ(Found(list, name), "Eve");
-  UserList copy(list);
-  EXPECT_EQ(copy.Remove(name), 1);
-  EXPECT_EQ(Found(copy, name), "");
-  EXPECT_EQ(Found(list, name), "Eve");
+  list.Add("Eve", 0, 50);
   UserList moved(std::move(list));
-  EXPECT_EQ(Found(moved, name), "Eve");
-  EXPECT_EQ(Found(list, name), "");
+  EXPECT_EQ(Found(moved, "EVE"), "Eve");
+  EXPECT_EQ(Found(list, "eve"), "");
   list = std::move(moved);
-  EXPECT_EQ(Found(moved, name), "");
-  EXPECT_EQ(Found(list, name), "Eve");
+  EXPECT_EQ(Found(moved, "eve"), "");
+  EXPECT_EQ(Found(list, "eve"), "Eve");
+  EXPECT_EQ(list.Remove("eve"), 1);
+  EXPECT_EQ(Found(list, "Eve"), "");
+  EXPECT_EQ(Found(list, "BOB"), "bob");
   list.Clear();
-  EXPECT_EQ(Found(list, name), "");
-}
-
-// Lookups are kept for a few lists at once; with more lists than that, and
-// lists that change between two lookups of the same name, every lookup must
-// still find what a lookup without a hashed name finds.
-TEST(UserListIndexTest, KeptLookupsOfManyListsFollowEachList) {
-  FakePlatform clock;
-  std::vector<UserList> lists(6, UserList(clock));
-  const std::string name = "Eve";
-  const UserList::HashedName hashed(name);
-  for (int round = 0; round < 4; ++round) {
-    for (size_t i = 0; i < lists.size(); ++i) {
-      const bool listed = (i + round) % 2 == 0;
-      if (listed) {
-        lists[i].Add(name, 0, 50);
-      } else {
-        lists[i].Remove(name);
-      }
-      // Every other list, looked up in between, must not lend its answer.
-      for (size_t j = 0; j < lists.size(); ++j) {
-        // Lists up to i were changed in this round, the others in the last.
-        const int changedIn = j <= i ? round : round - 1;
-        const bool expected =
-            changedIn >= 0 && (j + static_cast<size_t>(changedIn)) % 2 == 0;
-        EXPECT_EQ(Found(lists[j], name), expected ? "Eve" : "")
-            << "round " << round << ", list " << j << " after changing " << i;
-      }
-    }
-  }
+  EXPECT_EQ(Found(list, "bob"), "");
 }
 
 }  // namespace
