@@ -121,7 +121,7 @@ class ChatBot : public ChatClient,
   // --- Small talk ----------------------------------------------------------
   const Conversation& conversation() const { return conversation_; }
 
-  // 1 when the bot holds operator rights in its channel.
+  // Not 0 when the bot holds operator rights in its channel.
   int HasOperatorRights() const override;
   // Small talk on (1) or off (0), as the shutup and chatter commands say.
   int chatterFlag() const { return conversation_.chatterFlag(); }

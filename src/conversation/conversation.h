@@ -32,7 +32,7 @@ class ConversationHost {
       __attribute__((format(printf, 3, 4)));
   virtual int LogLimitedV(LogKind kind, const char* format, va_list arguments)
       __attribute__((format(printf, 3, 0))) = 0;
-  // 1 when the bot holds operator rights in its channel.
+  // Not 0 when the bot holds operator rights in its channel.
   virtual int HasOperatorRights() const = 0;
   // Bans `name` on the bot's own account, and sees that it takes.
   virtual void BanOnOwn(const std::string& name) = 0;

@@ -44,8 +44,8 @@ class Channel {
   // leaves it in no channel at all, so nobody is listed.
   bool UserLeft(std::string_view name);
 
-  // 1 when the bot holds operator rights here: its own flags masked with
-  // `opFlags` are not 0.
+  // Not 0 when the bot holds operator rights here: its own flags masked
+  // with `opFlags`.
   int HasOps(int32_t opFlags) const {
     return roster_.HasOps(uniqueName_, opFlags);
   }
