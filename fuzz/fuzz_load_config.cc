@@ -272,21 +272,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> told;
   vex::Settings read;
   std::string failure;
-  VEX_FUZZ_CHECK(
-      vex::ReadSettings(
-          path.c_str(), &read,
-          [&](const std::string& note) { told.push_back(note); }, &failure) ==
-          1,
-      failure);
+  VEX_FUZZ_CHECK(vex::ReadSettings(
+                     path.c_str(), &read,
+                     [&](const std::string& note) { told.push_back(note); },
+                     &failure) == 1,
+                 failure);
   const vex::Settings& taken = bot.settings();
   VEX_FUZZ_CHECK(taken.userName == read.userName &&
                      taken.userListPath == read.userListPath &&
                      bot.home().homeChannel() == read.homeChannel,
                  "the bot took other settings than were read");
 
-  Settings loaded{read.userName,     read.password,       read.server,
-                  read.homeChannel,  read.userListPath,   read.accessPassword,
-                  told};
+  Settings loaded{
+      read.userName,     read.password,       read.server, read.homeChannel,
+      read.userListPath, read.accessPassword, told};
   const Settings expected = Model(file, path);
   VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
 

@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser's text ends at a NUL.
     text.resize(std::char_traits<char>::length(text.c_str()));
 
-    const int32_t level =
-        bot.seenList().IsValidated(speaker) ? bot.accessList().LevelOf(speaker) : 0;
+    const int32_t level = bot.seenList().IsValidated(speaker)
+                              ? bot.accessList().LevelOf(speaker)
+                              : 0;
     const Entries before = EntriesOf(bot.accessList(), false);
     bot.OnWhisper(speaker, 0x10, text);
     if (level < 75) {
@@ -101,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // When a command saved the list, the file holds it.
   vex::UserList reloaded(fuzzBot.platform);
-  if (vex::LoadUserList(reloaded, bot.settings().userListPath, nullptr, nullptr) == 1) {
-    VEX_FUZZ_CHECK(EntriesOf(reloaded, true) == EntriesOf(bot.accessList(), true),
-                   input);
+  if (vex::LoadUserList(reloaded, bot.settings().userListPath, nullptr,
+                        nullptr) == 1) {
+    VEX_FUZZ_CHECK(
+        EntriesOf(reloaded, true) == EntriesOf(bot.accessList(), true), input);
     std::remove(bot.settings().userListPath.c_str());
   }
   return 0;

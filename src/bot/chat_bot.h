@@ -23,7 +23,12 @@ class CommandTable;
 
 // The channel bot: a chat client that obeys whispered commands, keeps an
 // access list and a list of every user it has met, keeps order in its
-// channel and makes small talk.
+// channel and makes small talk. To the parts of a plain client it adds its
+// own: the settings, the access list, the seen list, the validation guard,
+// what it expects of the server and the conversation. The commands reach it
+// through CommandContext and small talk through ConversationHost; its On...
+// operations compose the parts. It holds no state of its own but when it
+// was made and why its set-up failed.
 class ChatBot : public ChatClient,
                 public CommandContext,
                 public ConversationHost {
@@ -62,9 +67,14 @@ class ChatBot : public ChatClient,
   void LogCommand(const std::string& speaker, int32_t level,
                   const std::string& text);
 
-  // --- Access list ---------------------------------------------------------
+  // --- The parts, to look at ---------------------------------------------
   const AccessList& accessList() const override { return accessList_; }
   const SeenList& seenList() const override { return seenList_; }
+  const Conversation& conversation() const { return conversation_; }
+  const ServerExpectations& expectations() const { return expectations_; }
+  const CommandTable& commands() const override { return commands_; }
+
+  // --- Access list ---------------------------------------------------------
   int ValidateUser(const std::string& speaker,
                    const std::string& given) override;
   int AddAccess(std::string_view pattern, int32_t flags,
@@ -118,15 +128,13 @@ class ChatBot : public ChatClient,
   int OnError(const std::string& name, int32_t flags,
               std::string& text) override;
 
-  // --- Small talk ----------------------------------------------------------
-  const Conversation& conversation() const { return conversation_; }
-
+  // --- Facts -----------------------------------------------------------------
   // Not 0 when the bot holds operator rights in its channel.
   int HasOperatorRights() const override;
   // Small talk on (1) or off (0), as the shutup and chatter commands say.
   int chatterFlag() const { return conversation_.chatterFlag(); }
   void SetChatter(int chatter) override { conversation_.SetChatter(chatter); }
-  const CommandTable& commands() const override { return commands_; }
+  // Monotonic seconds now, and since the bot was made.
   int64_t Now() const override;
   int64_t Uptime() const override;
 
@@ -172,7 +180,6 @@ class ChatBot : public ChatClient,
   // the home channel only once the server puts the bot there.
   void ExpectJoin(const std::string& channelName,
                   const std::string& requester) override;
-  const ServerExpectations& expectations() const { return expectations_; }
   void OnLineSent(uint64_t id) override;
   void OnConnected() override;
   void OnIdle() override;

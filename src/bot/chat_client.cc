@@ -47,9 +47,8 @@ int ChatClient::Logon() {
   std::string line = loginWatch_.LoginLine();
   // The log entry ends after the user name: the password never reaches it.
   // The server counts no login against its flood limit.
-  const uint64_t id =
-      QueueOrSend(line, LinePurpose{LineClass::kConnection},
-                  loginWatch_.LoggableLength(), false);
+  const uint64_t id = QueueOrSend(line, LinePurpose{LineClass::kConnection},
+                                  loginWatch_.LoggableLength(), false);
   loginWatch_.LoginOffered(id, sent_.SentAtOf(id));
   return 1;
 }
@@ -104,9 +103,7 @@ void ChatClient::RunConnectionCycle() {
   }
 }
 
-bool ChatClient::InHomeChannel() const {
-  return home_.IsHome(channel_.name());
-}
+bool ChatClient::InHomeChannel() const { return home_.IsHome(channel_.name()); }
 
 void ChatClient::ScheduleHomeCheck(int delaySeconds) {
   home_.ScheduleCheck(platform_.MonotonicSeconds(), delaySeconds);

@@ -24,11 +24,12 @@ namespace vex {
 struct Settings;
 
 // A plain chat client: the connection and its login, the receive loop,
-// event dispatch to the On... operations, the channel it is in, paced
-// output, the home channel and the log. It holds no state of its own but
-// the signals' verdict and its output's pending purpose; the parts below
-// own the rest, each with its own file. Time and the network come only
-// through the platform.
+// event dispatch to the On... operations, the channel it is in, who talks
+// to it, paced output, the home channel and the log. It holds no state of
+// its own but the signals' verdict, its output's pending purpose and the
+// counts of dropped lines not yet logged; the parts below own the rest,
+// each with its own file. The receive loop is the only place that waits.
+// Time and the network come only through the platform.
 class ChatClient {
  public:
   explicit ChatClient(Platform& platform);

@@ -15,7 +15,8 @@ int ChatClient::RunSession() {
   if (!connection_.IsOpen()) return 0;
   LineFramer& lines = connection_.lines();
   for (;;) {
-    const int ready = platform_.WaitForInput(connection_.socket(), kWaitSeconds);
+    const int ready =
+        platform_.WaitForInput(connection_.socket(), kWaitSeconds);
     if (ready < 0) {
       Log("select() returned %d", ready);
       return 0;

@@ -19,8 +19,8 @@ class ConversationHost {
  public:
   // A line of talk for `speaker`: whispered back, or said in the channel
   // with his name in front.
-  int Reply(int whispered, const std::string& speaker, const char* format,
-            ...) __attribute__((format(printf, 4, 5)));
+  int Reply(int whispered, const std::string& speaker, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
   virtual int ReplyV(int whispered, const std::string& speaker,
                      const char* format, va_list arguments)
       __attribute__((format(printf, 4, 0))) = 0;

@@ -11,9 +11,9 @@
 #include "conversation/text_functions.h"
 #include "core/text.h"
 #include "core/wildcard_match.h"
+#include "platform/platform.h"
 #include "users/channel.h"
 #include "users/seen_list.h"
-#include "platform/platform.h"
 
 namespace vex {
 
@@ -237,8 +237,8 @@ const char* TimeOfDayWord(Platform& platform) {
   return "evening";
 }
 
-int Conversation::RespondEmpty(const std::string& speaker, const std::string& text,
-                          int whispered) {
+int Conversation::RespondEmpty(const std::string& speaker,
+                               const std::string& text, int whispered) {
   if (!IsBlank(text)) return 0;
   host_.LogLimited(LogKind::kEmptyTalk, "NULL input from %s.", speaker.c_str());
   switch (RandomBelow(4)) {
@@ -250,30 +250,30 @@ int Conversation::RespondEmpty(const std::string& speaker, const std::string& te
       break;
     case 2:
       host_.Reply(whispered, speaker, "Could you reprase that, %s?\r\n",
-            speaker.c_str());
+                  speaker.c_str());
       break;
     default:
       host_.Reply(whispered, speaker, "Hey, Speak up %s, I can't hear ya.\r\n",
-            speaker.c_str());
+                  speaker.c_str());
       break;
   }
   return 1;
 }
 
-int Conversation::RespondAbuse(const std::string& speaker, const ScannedText& text,
-                          int whispered) {
+int Conversation::RespondAbuse(const std::string& speaker,
+                               const ScannedText& text, int whispered) {
   if (IsAbusive(text)) {
     switch (RandomBelow(3)) {
       case 0:
         host_.Reply(whispered, speaker, "You fucker dont say that stuff,%s\r\n",
-              speaker.c_str());
+                    speaker.c_str());
         break;
       case 1:
         host_.Reply(whispered, speaker, "My My, Such a potty-Mouth!!\n");
         break;
       default:
         host_.Reply(whispered, speaker,
-              "Someone should wash your mouth out with soap!\r\n");
+                    "Someone should wash your mouth out with soap!\r\n");
         break;
     }
     if (host_.HasOperatorRights()) {
@@ -290,14 +290,15 @@ int Conversation::RespondAbuse(const std::string& speaker, const ScannedText& te
     return 1;
   }
   if (identity > 0) {
-    host_.Reply(whispered, speaker, "I am a Gloam bot made by: Tarnwick   \r\n");
+    host_.Reply(whispered, speaker,
+                "I am a Gloam bot made by: Tarnwick   \r\n");
     return 1;
   }
   return 0;
 }
 
-int Conversation::RespondHug(const std::string& speaker, const ScannedText& text,
-                        int) {
+int Conversation::RespondHug(const std::string& speaker,
+                             const ScannedText& text, int) {
   if (FirstOf(kHug, text) < 0) return 0;
   // The answer is an action in the channel even for a whispered request.
   if (RandomBelow(2) == 0) {
@@ -309,7 +310,7 @@ int Conversation::RespondHug(const std::string& speaker, const ScannedText& text
 }
 
 int Conversation::RespondGreeting(const std::string& speaker,
-                             const ScannedText& text, int whispered) {
+                                  const ScannedText& text, int whispered) {
   const int match = FirstOf(kGreeting, text);
   if (match < 0) return 0;
   if (match < static_cast<int>(kFirstFarewell)) {
@@ -317,14 +318,15 @@ int Conversation::RespondGreeting(const std::string& speaker,
     if (seen_.IsGreeted(speaker)) return 1;
     switch (RandomBelow(4)) {
       case 0:
-        host_.Reply(whispered, speaker, "Hi, %s - How are you?\r\n", speaker.c_str());
+        host_.Reply(whispered, speaker, "Hi, %s - How are you?\r\n",
+                    speaker.c_str());
         break;
       case 1:
         host_.Reply(whispered, speaker, "SuP %s?\r\n", speaker.c_str());
         break;
       case 2:
-        host_.Reply(whispered, speaker, "GO0D %s, %s\r\n", TimeOfDayWord(host_.platform()),
-              speaker.c_str());
+        host_.Reply(whispered, speaker, "GO0D %s, %s\r\n",
+                    TimeOfDayWord(host_.platform()), speaker.c_str());
         break;
       default:
         host_.Reply(whispered, speaker, "HaiL %s!\r\n", speaker.c_str());
@@ -342,8 +344,8 @@ int Conversation::RespondGreeting(const std::string& speaker,
         host_.Reply(whispered, speaker, "See ya, %s!\r\n", speaker.c_str());
         break;
       default:
-        host_.Reply(whispered, speaker, "Later, %s - Nice chatting with you!\r\n",
-              speaker.c_str());
+        host_.Reply(whispered, speaker,
+                    "Later, %s - Nice chatting with you!\r\n", speaker.c_str());
         break;
     }
     return 1;
@@ -352,13 +354,14 @@ int Conversation::RespondGreeting(const std::string& speaker,
   if (RandomBelow(2) == 0) {
     host_.Reply(whispered, speaker, "Do you care? =) \r\n");
   } else {
-    host_.Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n", speaker.c_str());
+    host_.Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n",
+                speaker.c_str());
   }
   return 1;
 }
 
 int Conversation::RespondFallback(const std::string& speaker,
-                             const ScannedText& text, int whispered) {
+                                  const ScannedText& text, int whispered) {
   if (IsQuestion(text, channel_.uniqueName().c_str())) {
     host_.Reply(whispered, speaker, "How should i know?\r\n");
     return 1;
@@ -372,12 +375,13 @@ int Conversation::RespondFallback(const std::string& speaker,
       break;
     case 2:
       host_.Reply(whispered, speaker,
-            "Maybe i'm a little slow, But I dont  understand what you "
-            "mean.\r\n");
+                  "Maybe i'm a little slow, But I dont  understand what you "
+                  "mean.\r\n");
       break;
     case 3:
-      host_.Reply(whispered, speaker, "That's fascinating, %s! Tell me more!!\r\n",
-            speaker.c_str());
+      host_.Reply(whispered, speaker,
+                  "That's fascinating, %s! Tell me more!!\r\n",
+                  speaker.c_str());
       break;
     case 4:
       host_.Reply(whispered, speaker, "What are you talking about?\r\n");
@@ -386,8 +390,9 @@ int Conversation::RespondFallback(const std::string& speaker,
       host_.Reply(whispered, speaker, "I must have missed something...\r\n");
       break;
     default:
-      host_.Reply(whispered, speaker, "I just don't get what you're saying, %s\r\n",
-            speaker.c_str());
+      host_.Reply(whispered, speaker,
+                  "I just don't get what you're saying, %s\r\n",
+                  speaker.c_str());
       break;
   }
   return 1;

@@ -49,7 +49,7 @@ std::string& Addressing::RemoveOwnName(std::string& text) {
 bool Conversation::BooksFloodTime(const std::string& speaker) {
   if (seen_.IsFlooding(speaker)) {
     host_.LogLimited(LogKind::kFlooding, "Ignoring %s for Flooding\n",
-               speaker.c_str());
+                     speaker.c_str());
     seen_.SetSquelched(speaker);
     return false;
   }

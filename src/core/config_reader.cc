@@ -148,8 +148,7 @@ class Reader {
   // Stores one setting; false, after noting why, when the value is unfit.
   bool SetValue(const char* key, const std::string& value, int number);
   // Notes a value that was cut or lost words on the way in.
-  void NoteChangedValue(const char* key, const std::string& value,
-                        int number);
+  void NoteChangedValue(const char* key, const std::string& value, int number);
 
   const char* path_;
   Settings& settings_;
@@ -177,8 +176,7 @@ void Reader::Line(const char* line, int number) {
       return;
     case Split::kNoValue:
       if (key.empty()) {
-        Note(Format("Skipped %s line %d: no key and no value.", path_,
-                    number));
+        Note(Format("Skipped %s line %d: no key and no value.", path_, number));
       } else {
         Note(Format("Skipped %s line %d: \"%s\" has no value.", path_, number,
                     key.c_str()));
@@ -195,9 +193,8 @@ void Reader::Line(const char* line, int number) {
   NoteChangedValue(known, value, number);
   auto [earlier, isNew] = settings_.lineOfKey.try_emplace(known, number);
   if (!isNew) {
-    Note(Format(
-        "Changed %s line %d: %s is set again on line %d, which counts.", path_,
-        earlier->second, known, number));
+    Note(Format("Changed %s line %d: %s is set again on line %d, which counts.",
+                path_, earlier->second, known, number));
     earlier->second = number;
   }
 }
@@ -214,8 +211,8 @@ void Reader::NoteChangedValue(const char* key, const std::string& value,
   size_t end = 0;
   while (end < value.size() && !IsWhiteSpace(value[end])) ++end;
   if (end > kMaxNameLength) {
-    Note(Format("Changed %s line %d: %s cut to %zu characters.", path_,
-                number, key, kMaxNameLength));
+    Note(Format("Changed %s line %d: %s cut to %zu characters.", path_, number,
+                key, kMaxNameLength));
   }
   if (!IsBlank(std::string_view(value).substr(end))) {
     Note(Format("Changed %s line %d: %s takes one word; the rest is ignored.",
@@ -247,9 +244,10 @@ bool Reader::SetValue(const char* key, const std::string& value, int number) {
   } else if (name == "quota") {
     ServerQuota quota;
     if (!ParseQuota(value, &quota)) {
-      Note(Format("Skipped %s line %d: quota must be four positive numbers: "
-                  "units, window seconds, characters per unit, longest line.",
-                  path_, number));
+      Note(
+          Format("Skipped %s line %d: quota must be four positive numbers: "
+                 "units, window seconds, characters per unit, longest line.",
+                 path_, number));
       return false;
     }
     settings_.quota = quota;

@@ -21,10 +21,9 @@ void LineFramer::Received(size_t count) {
     pending_ = 0;
     return;
   }
-  const size_t dropped =
-      static_cast<size_t>(static_cast<const char*>(end) -
-                          (buffer_.data() + start_)) +
-      1;
+  const size_t dropped = static_cast<size_t>(static_cast<const char*>(end) -
+                                             (buffer_.data() + start_)) +
+                         1;
   start_ += dropped;
   pending_ -= dropped;
   discarding_ = false;

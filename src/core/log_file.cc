@@ -95,8 +95,7 @@ int LogFile::LogLimited(LogKind kind, const char* format, ...) {
   return written;
 }
 
-int LogFile::LogLimitedV(LogKind kind, const char* format,
-                         va_list arguments) {
+int LogFile::LogLimitedV(LogKind kind, const char* format, va_list arguments) {
   std::vector<std::string> counts;
   const bool admitted =
       limiter_.Admit(kind, platform_.MonotonicSeconds(), &counts);

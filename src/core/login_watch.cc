@@ -32,8 +32,7 @@ void LoginWatch::SetAccount(std::string userName, std::string password) {
 }
 
 std::string LoginWatch::LoginLine() const {
-  return Format("%c%c%s\r\n%s\r\n", 3, 4, userName_.c_str(),
-                password_.c_str());
+  return Format("%c%c%s\r\n%s\r\n", 3, 4, userName_.c_str(), password_.c_str());
 }
 
 void LoginWatch::StartConnection() {
@@ -113,12 +112,14 @@ bool LoginWatch::TimedOut(int64_t now, std::string_view unfinishedLine,
   if (!prompt.empty()) quote(prompt);
   *logLine =
       words.empty()
-          ? Format("No login confirmation from the server within %d seconds; "
-                   "it said nothing.",
-                   kConfirmationSeconds)
-          : Format("No login confirmation from the server within %d seconds; "
-                   "its last words: %s",
-                   kConfirmationSeconds, words.c_str());
+          ? Format(
+                "No login confirmation from the server within %d seconds; "
+                "it said nothing.",
+                kConfirmationSeconds)
+          : Format(
+                "No login confirmation from the server within %d seconds; "
+                "its last words: %s",
+                kConfirmationSeconds, words.c_str());
   end_ = End::kUnconfirmed;
   return true;
 }

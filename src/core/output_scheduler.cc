@@ -187,8 +187,7 @@ bool OutputScheduler::Next(int64_t now, WaitingLine* line) {
   if (lines == nullptr) return false;
   WaitingLine& first = lines->front();
   // A waiting line is charged one byte more, for the NUL it once kept.
-  if (!MayLeave(first.weight, static_cast<int>(first.bytes.size() + 1),
-                now)) {
+  if (!MayLeave(first.weight, static_cast<int>(first.bytes.size() + 1), now)) {
     return false;
   }
   const LineClass lineClass = first.purpose.lineClass;

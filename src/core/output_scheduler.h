@@ -30,7 +30,8 @@ enum class LineClass : uint8_t {
   // Small talk, greetings, "Yo!".
   kTalk,
 };
-inline constexpr size_t kLineClasses = static_cast<size_t>(LineClass::kTalk) + 1;
+inline constexpr size_t kLineClasses =
+    static_cast<size_t>(LineClass::kTalk) + 1;
 
 struct LinePurpose {
   LineClass lineClass = LineClass::kTalk;

@@ -32,7 +32,8 @@ std::string OneLine(const char* arguments) {
   return text;
 }
 
-int Validate(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Validate(CommandContext& bot, const std::string& speaker,
+             const char* arguments) {
   // A name that keeps guessing is refused unread for a while, and the guard
   // decides which refusals the log shows, so guessing floods neither the
   // password nor the log.
@@ -67,7 +68,8 @@ int InsufficientPrivilege(CommandContext& bot, const std::string& speaker) {
 // rights: only masters may give those.
 constexpr int32_t kServerCommandLevel = 100;
 
-int Say(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Say(CommandContext& bot, const std::string& speaker,
+        const char* arguments) {
   const std::string text = OneLine(arguments);
   const bool command = !text.empty() && text[0] == '/';
   if (command && bot.accessList().LevelOf(speaker) < kServerCommandLevel) {
@@ -103,15 +105,18 @@ int SendToTarget(CommandContext& bot, const std::string& speaker,
   return 1;
 }
 
-int Kick(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Kick(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
   return SendToTarget(bot, speaker, arguments, "/kick %s\r\n", true);
 }
 
-int Ban(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Ban(CommandContext& bot, const std::string& speaker,
+        const char* arguments) {
   return SendToTarget(bot, speaker, arguments, "/ban %s\r\n", true);
 }
 
-int Unban(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Unban(CommandContext& bot, const std::string& speaker,
+          const char* arguments) {
   return SendToTarget(bot, speaker, arguments, "/unban %s\r\n", false);
 }
 
@@ -133,7 +138,8 @@ int Where(CommandContext& bot, const std::string& speaker, const char*) {
   return 1;
 }
 
-int Join(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Join(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
   const std::string channelName = OneLine(arguments);
   if (IsBlank(channelName)) return 1;
   bot.Send("/join %s\r\n", channelName.c_str());
@@ -144,7 +150,8 @@ int Join(CommandContext& bot, const std::string& speaker, const char* arguments)
   return 1;
 }
 
-int Ignore(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Ignore(CommandContext& bot, const std::string& speaker,
+           const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   if (!bot.accessList().OutranksTarget(speaker, target)) {
@@ -156,7 +163,8 @@ int Ignore(CommandContext& bot, const std::string& speaker, const char* argument
   return 1;
 }
 
-int Unsquelch(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Unsquelch(CommandContext& bot, const std::string& speaker,
+              const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   bot.Send("/unsquelch %s\r\n", target.c_str());
@@ -165,7 +173,8 @@ int Unsquelch(CommandContext& bot, const std::string& speaker, const char* argum
   return 1;
 }
 
-int Designate(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Designate(CommandContext& bot, const std::string& speaker,
+              const char* arguments) {
   if (!bot.HasOperatorRights()) {
     bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
     return 1;
@@ -194,7 +203,8 @@ bool AnswerIfListed(CommandContext& bot, const std::string& speaker,
   return true;
 }
 
-int UserAdd(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int UserAdd(CommandContext& bot, const std::string& speaker,
+            const char* arguments) {
   const char* rest = nullptr;
   const std::string name = WordOf(arguments, &rest);
   const std::string levelWord = WordOf(rest);
@@ -220,14 +230,16 @@ int ListUsers(CommandContext& bot, const std::string& speaker, const char*) {
   return 1;
 }
 
-int ListShitlisted(CommandContext& bot, const std::string& speaker, const char*) {
+int ListShitlisted(CommandContext& bot, const std::string& speaker,
+                   const char*) {
   bot.ListAccess(speaker, 0);
   return 1;
 }
 
 // userdel and shitdel: nobody deletes an entry at or above his own level,
 // nor one whose names would then stand at or above it.
-int Delete(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Delete(CommandContext& bot, const std::string& speaker,
+           const char* arguments) {
   const std::string target = WordOf(arguments);
   if (!bot.accessList().MayDelete(speaker, target)) {
     return InsufficientPrivilege(bot, speaker);
@@ -241,7 +253,8 @@ int Delete(CommandContext& bot, const std::string& speaker, const char* argument
   return 1;
 }
 
-int ShitAdd(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int ShitAdd(CommandContext& bot, const std::string& speaker,
+            const char* arguments) {
   const std::string target = WordOf(arguments);
   // An empty pattern names nobody, and would vanish at the next load.
   if (target.empty()) return ReplyUsage(bot, speaker, "shitadd");

@@ -117,7 +117,8 @@ int ReplyUsage(CommandContext& bot, const std::string& speaker,
   return 1;
 }
 
-int Help(CommandContext& bot, const std::string& speaker, const char* arguments) {
+int Help(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
   // Open to anybody: from a user who has not validated, help is answered
   // only where small talk would be, so asking for it cannot flood the
   // bot's output and crowd out the masters' answers.
@@ -165,11 +166,12 @@ int Help(CommandContext& bot, const std::string& speaker, const char* arguments)
 int Status(CommandContext& bot, const std::string& speaker, const char*) {
   const int64_t up = bot.Uptime();
   const std::string& channel = bot.channel().name();
-  const std::string where = channel.empty() ? std::string("in no channel")
-                                            : "in channel " + channel;
-  WhisperWords(bot, speaker,
-               Format("Vex %s, up %s, %s, %d users seen.", VersionText(),
-                      Uptime(up).c_str(), where.c_str(), bot.seenList().Count()));
+  const std::string where =
+      channel.empty() ? std::string("in no channel") : "in channel " + channel;
+  WhisperWords(
+      bot, speaker,
+      Format("Vex %s, up %s, %s, %d users seen.", VersionText(),
+             Uptime(up).c_str(), where.c_str(), bot.seenList().Count()));
   return 1;
 }
 

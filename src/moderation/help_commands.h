@@ -20,9 +20,11 @@ int ReplyUsage(CommandContext& bot, const std::string& speaker,
                std::string_view command);
 
 // help: the commands open at the speaker's level, or what one of them does.
-int Help(CommandContext& bot, const std::string& speaker, const char* arguments);
+int Help(CommandContext& bot, const std::string& speaker,
+         const char* arguments);
 // status: the version, the uptime, the channel and the users seen.
-int Status(CommandContext& bot, const std::string& speaker, const char* arguments);
+int Status(CommandContext& bot, const std::string& speaker,
+           const char* arguments);
 
 }  // namespace vex
 

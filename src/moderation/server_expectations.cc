@@ -26,8 +26,8 @@ void ServerExpectations::RequestOffered(std::string requester, uint64_t id,
 void ServerExpectations::JoinOffered(std::string channelName,
                                      std::string requester, uint64_t id,
                                      int64_t sentAt) {
-  join_ = PendingJoin{CutTo(channelName, kMaxNameLength),
-                      std::move(requester), id, sentAt};
+  join_ = PendingJoin{CutTo(channelName, kMaxNameLength), std::move(requester),
+                      id, sentAt};
 }
 
 std::optional<ServerExpectations::PendingJoin> ServerExpectations::TakeJoin() {

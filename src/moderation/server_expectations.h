@@ -48,8 +48,8 @@ class ServerExpectations {
                       std::string claim);
   // Line `id` joins `channelName` for `requester`; a join expected earlier
   // is forgotten.
-  void JoinOffered(std::string channelName, std::string requester,
-                   uint64_t id, int64_t sentAt);
+  void JoinOffered(std::string channelName, std::string requester, uint64_t id,
+                   int64_t sentAt);
   void ForgetJoin() { join_.reset(); }
   const std::optional<PendingJoin>& join() const { return join_; }
   // The join, taken out of what is expected.

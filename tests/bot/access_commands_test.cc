@@ -52,7 +52,8 @@ TEST_F(AccessCommandsTest, ValidateUserComparesThePasswordExactly) {
                                       << "' given '" << c.given << "'");
     bot.mutableSeenList().Clear();
     bot.mutableSeenList().Add("Ann", 0, 50);
-    Configure([&](Settings& settings) { settings.accessPassword = c.configured; });
+    Configure(
+        [&](Settings& settings) { settings.accessPassword = c.configured; });
     EXPECT_EQ(bot.ValidateUser("Ann", c.given), c.accepted);
     EXPECT_EQ(bot.seenList().IsValidated("Ann"), c.accepted);
   }

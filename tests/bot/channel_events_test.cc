@@ -284,12 +284,15 @@ TEST_F(ChannelEventTest, ShutdownWithAnEmptyListWritesTheHeader) {
   ::vex::testing::WriteFile(bot.settings().userListPath, "old 1\r\n");
   EXPECT_EQ(bot.OnShutdown(), 1);
   EXPECT_EQ(ReadFile(bot.settings().userListPath),
-            ";\r\n; " + bot.settings().userListPath + " ~ User Access list.\r\n;\r\n");
+            ";\r\n; " + bot.settings().userListPath +
+                " ~ User Access list.\r\n;\r\n");
 }
 
 TEST_F(ChannelEventTest, FailedShutdownSaveIsLoggedBeforeTheLogCloses) {
   bot.AddAccess("bob", 0, 100);
-  Configure([&](Settings& settings) { settings.userListPath = dir.File("missing/users.lst"); });
+  Configure([&](Settings& settings) {
+    settings.userListPath = dir.File("missing/users.lst");
+  });
   EXPECT_EQ(bot.OnShutdown(), 1);
   const std::vector<std::string> log = LogMessages();
   ASSERT_EQ(log.size(), 1u);

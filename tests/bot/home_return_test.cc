@@ -27,7 +27,8 @@ constexpr char kInMain[] =
 class HomeChannelTest : public ClientTest {
  protected:
   HomeChannelTest() {
-    client.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "Robo", "pw"));
+    client.ApplySettings(
+        vex::testing::ClientSettings("10.1.2.3", "Robo", "pw"));
     client.SetHomeChannel("Main");
   }
 

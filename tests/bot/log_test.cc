@@ -214,7 +214,8 @@ TEST_F(LogTest, OnShutdownClosesTheLog) {
 
 TEST_F(LogTest, ThePasswordNeverReachesTheLog) {
   client.OpenLog(path.c_str());
-  client.ApplySettings(vex::testing::ClientSettings("10.0.0.1", "robo", "Pa55word"));
+  client.ApplySettings(
+      vex::testing::ClientSettings("10.0.0.1", "robo", "Pa55word"));
   client.SetHomeChannel("Main");
   // Once sent at once, once from the queue after a reconnection with the
   // pacing clock still booked ahead.

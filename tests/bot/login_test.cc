@@ -32,7 +32,8 @@ constexpr char kBanner[] =
 class LoginTest : public ClientTest {
  protected:
   LoginTest() {
-    client.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "Robo", "hunter2"));
+    client.ApplySettings(
+        vex::testing::ClientSettings("10.1.2.3", "Robo", "hunter2"));
     client.SetHomeChannel("Main");
   }
 
@@ -167,7 +168,8 @@ TEST_F(LoginTest, AnUnconfirmedLoginEndsAfterThirtySecondsQuotingTheServer) {
     vex::testing::TempDir scratch;
     ChatClient plain(net);
     plain.OpenLog(scratch.File("Vex.log").c_str());
-    plain.ApplySettings(vex::testing::ClientSettings("10.1.2.3", "Robo", c.password));
+    plain.ApplySettings(
+        vex::testing::ClientSettings("10.1.2.3", "Robo", c.password));
     std::vector<Step> says;
     if (!c.says.empty()) says.push_back(Bytes(c.says));
     FakeConnection& server = net.AddConnection(Then(says, 100));

@@ -132,7 +132,8 @@ TEST_F(OutputTest, AQueuedLineIsChargedOneByteMore) {
   // The same line from the queue is charged 100 bytes, 3 seconds: refused
   // 2 seconds ahead, allowed 1 second ahead.
   platform.Advance(2);
-  testing::QueueLines(client.mutableOutput(), 1, platform.monotonic, LineOf(99));
+  testing::QueueLines(client.mutableOutput(), 1, platform.monotonic,
+                      LineOf(99));
   client.FlushQueue();
   EXPECT_EQ(Queued().size(), 1u);
   EXPECT_EQ(Ahead(), 2);
@@ -289,7 +290,8 @@ TEST_F(OutputTest, OnlySlashCommandsOtherThanWhispersAwaitTheServersAnswer) {
 }
 
 TEST_F(OutputTest, LinesQueuedWhenAConnectionEndsAreNeverSent) {
-  client.ApplySettings(vex::testing::ClientSettings("10.0.0.1", "robo", "secret"));
+  client.ApplySettings(
+      vex::testing::ClientSettings("10.0.0.1", "robo", "secret"));
   client.SetHomeChannel("Main");
   client.mutableOutput().SetPacingClock(platform.monotonic + 4);
   client.Send("stale one\r\n");

@@ -70,8 +70,8 @@ TEST(ReceiveLoopTest, DispatchesTheLinesOfOneReceiveThenFlushesOnce) {
   // One line waits and the pacing clock lets it go now: it must leave after
   // all three lines and before OnIdle.
   session.client.mutableOutput().SetPacingClock(session.platform.monotonic);
-  testing::QueueLines(session.client.mutableOutput(), 1, session.platform.monotonic,
-                      "queued\r\n");
+  testing::QueueLines(session.client.mutableOutput(), 1,
+                      session.platform.monotonic, "queued\r\n");
   EXPECT_EQ(session.Run(), 0);
   EXPECT_EQ(session.client.calls, (Lines{InfoCall("one"), "OnUserShown Ann|10|",
                                          InfoCall("three"), "idle"}));
@@ -85,8 +85,8 @@ TEST(ReceiveLoopTest, IdleWaitsFlushAndCallOnIdleOncePerSecond) {
   // it stands no more than 2 seconds ahead.
   session.client.mutableOutput().SetPacingClock(session.platform.monotonic + 4);
   for (const char* line : {"a\r\n", "b\r\n", "c\r\n"}) {
-    testing::QueueLines(session.client.mutableOutput(), 1, session.platform.monotonic,
-                        line);
+    testing::QueueLines(session.client.mutableOutput(), 1,
+                        session.platform.monotonic, line);
   }
   const int64_t start = session.platform.monotonic;
   session.Run();

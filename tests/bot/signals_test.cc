@@ -51,14 +51,14 @@ TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
 
   EXPECT_EQ(MessagesIn(logPath + ".1"),
             std::vector<std::string>{"before the rotation"});
-  EXPECT_EQ(
-      MessagesIn(logPath),
-      (std::vector<std::string>{
-          "Reopened the log.",
-          "Skipped " + bot.settings().userListPath +
-              " line 3: the level \"high\" of \"Bob\" is not a whole "
-              "number.",
-          "Reloaded the user list from " + bot.settings().userListPath + ": 2 entries."}));
+  EXPECT_EQ(MessagesIn(logPath),
+            (std::vector<std::string>{
+                "Reopened the log.",
+                "Skipped " + bot.settings().userListPath +
+                    " line 3: the level \"high\" of \"Bob\" is not a whole "
+                    "number.",
+                "Reloaded the user list from " + bot.settings().userListPath +
+                    ": 2 entries."}));
   EXPECT_EQ(bot.accessList().LevelOf("Ann"), 75);
   EXPECT_EQ(bot.accessList().Find("Gone"), nullptr);
   EXPECT_EQ(bot.accessList().LevelOf("Bob"), 50);
@@ -72,7 +72,8 @@ TEST_F(SignalsTest, AUserListThatCannotBeReadIsKeptInMemory) {
   HangUp();
   EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
   EXPECT_EQ(LogMessages().back(),
-            "Cannot reload the user list: cannot open " + bot.settings().userListPath +
+            "Cannot reload the user list: cannot open " +
+                bot.settings().userListPath +
                 ": No such file or directory; keeping the 1 entry in memory.");
 }
 

@@ -97,8 +97,7 @@ TEST_F(ConversationTest, EachGateStopsTheLineBeforeItIsAnswered) {
   const Gate kGates[] = {
       {"squelched", [](ConversationTest& t) { t.seen.SetSquelched("Ann"); },
        false},
-      {"backed up", [](ConversationTest& t) { t.host.backedUp = true; },
-       false},
+      {"backed up", [](ConversationTest& t) { t.host.backedUp = true; }, false},
       {"chatter off", [](ConversationTest& t) { t.conversation.SetChatter(0); },
        false},
   };

@@ -192,7 +192,8 @@ class RespondersTest : public BotTest {
 
   int Respond(Kind kind, const std::string& speaker, const std::string& text,
               int whispered) {
-    return kChain[ChainPosition(kind)](bot.mutableConversation(), speaker, text, whispered);
+    return kChain[ChainPosition(kind)](bot.mutableConversation(), speaker, text,
+                                       whispered);
   }
 
   uint64_t Draws() { return TheReplyGenerator().Draws(); }
@@ -235,7 +236,8 @@ TEST_P(ResponderChoiceTest, HandledByTheNamedResponder) {
   const Handling& row = GetParam();
   const int position = ChainPosition(row.kind);
   for (int i = 0; i < position; ++i) {
-    EXPECT_EQ(kChain[i](bot.mutableConversation(), "Ann", row.text, 0), 0) << "responder " << i;
+    EXPECT_EQ(kChain[i](bot.mutableConversation(), "Ann", row.text, 0), 0)
+        << "responder " << i;
   }
   EXPECT_EQ(NewOutput(), "");
   EXPECT_EQ(Draws(), 0u);
@@ -318,7 +320,9 @@ TEST_F(RespondersTest, AbuseBansWithOperatorRightsAndSquelchesWithout) {
     EnterChannel({"Ann", "Bob", "Cat"}, c.botFlags);
     TheReplyGenerator() = GeneratorDrawing(1, 3);
     NewOutput();
-    EXPECT_EQ(testing::AskAbuse(bot.mutableConversation(), c.speaker, "fuck off", 0), 1);
+    EXPECT_EQ(
+        testing::AskAbuse(bot.mutableConversation(), c.speaker, "fuck off", 0),
+        1);
     EXPECT_EQ(NewOutput(), c.output);
     EXPECT_EQ(bot.seenList().IsSquelched(c.speaker), c.squelched ? 1 : 0);
     EXPECT_EQ(bot.seenList().Find(c.speaker) != nullptr,
@@ -349,20 +353,24 @@ TEST_F(RespondersTest, GreetsASeenUserOnce) {
   EXPECT_EQ(bot.seenList().IsGreeted("Ann"), 1);
 
   for (const char* again : {"hi", "hello there", "sup"}) {
-    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", again, 0), 1) << again;
+    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", again, 0),
+              1)
+        << again;
   }
   EXPECT_EQ(NewOutput(), "");
   EXPECT_EQ(Draws(), 1u);
 
   // Farewells and how-are-you are still answered.
-  EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", "bye", 0), 1);
+  EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", "bye", 0),
+            1);
   EXPECT_EQ(NewOutput(), ChannelAnswer(Kind::kFarewell, PredictedDraw(1, 3)));
 }
 
 TEST_F(RespondersTest, GreetsAnUnseenSpeakerEveryTime) {
   for (uint64_t draws = 0; draws < 3; ++draws) {
     TheReplyGenerator() = GeneratorDrawing(3, 4);
-    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Zed", "hi", 0), 1);
+    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Zed", "hi", 0),
+              1);
     EXPECT_EQ(NewOutput(), "Zed: HaiL Zed!\r\n") << "greeting " << draws;
     EXPECT_EQ(Draws(), 1u);
   }
@@ -386,7 +394,8 @@ TEST_F(RespondersTest, GreetingNamesTheTimeOfDay) {
   for (const Case& c : kCases) {
     platform.SetWallClock(2026, 12, 7, c.hour, c.minute, 0);
     TheReplyGenerator() = GeneratorDrawing(2, 4);
-    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Zed", "hi", 0), 1);
+    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Zed", "hi", 0),
+              1);
     EXPECT_EQ(NewOutput(), c.output) << c.hour << ":" << c.minute;
     platform.Advance(60);
     bot.FlushQueue();

@@ -91,7 +91,8 @@ TEST_P(TalkExampleTest, NormalisesAndHandsToTheNamedResponder) {
   other.Connect();
   TheReplyGenerator() = start;
   const int whispered = example.code == 1004 ? 1 : 0;
-  EXPECT_EQ(example.responder(other.mutableConversation(), "Ann", example.normalised, whispered),
+  EXPECT_EQ(example.responder(other.mutableConversation(), "Ann",
+                              example.normalised, whispered),
             1);
   EXPECT_EQ(TheReplyGenerator().Draws() - start.Draws(), draws);
   std::string expected = otherConnection.sent;
@@ -106,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Example{1005, "Robo, how are you?", ", how are you",
                 &testing::AskGreeting, "how-are-you"},
         Example{1005, "hi Robo!", "hi ", &testing::AskGreeting, "greeting"},
-        Example{1005, "Hey Robo", "hey ", &testing::AskGreeting,
-                "greeting"},
+        Example{1005, "Hey Robo", "hey ", &testing::AskGreeting, "greeting"},
         Example{1005, "Robo!", "", &testing::AskEmpty, "empty"},
         Example{1005, "robo?", "", &testing::AskEmpty, "empty"},
         Example{1005, "...robo?", "", &testing::AskEmpty, "empty"},
@@ -115,25 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "one of seven"},
         Example{1005, "ROBO: kiss me", ": kiss me", &testing::AskAbuse,
                 "rebuke"},
-        Example{1005, "Robo hug me please", " hug me please",
-                &testing::AskHug, "hug"},
-        Example{1005, "who are you, robo?", "who are you, ",
-                &testing::AskAbuse, "who i am"},
+        Example{1005, "Robo hug me please", " hug me please", &testing::AskHug,
+                "hug"},
+        Example{1005, "who are you, robo?", "who are you, ", &testing::AskAbuse,
+                "who i am"},
         Example{1005, "Robo, where is Bob?", ", where is bob",
                 &testing::AskFallback, "question"},
         Example{1005, "Robo, are you there?", ", are you there",
                 &testing::AskFallback, "one of seven"},
         Example{1005, "are you there, Robo?", "are you there, ",
                 &testing::AskFallback, "question"},
-        Example{1005, "bye robo", "bye ", &testing::AskGreeting,
-                "farewell"},
+        Example{1005, "bye robo", "bye ", &testing::AskGreeting, "farewell"},
         Example{1005, "Robo: good night!", ": good night",
                 &testing::AskFallback, "one of seven"},
         Example{1005, "robo robo", " robo", &testing::AskFallback,
                 "one of seven"},
         Example{1023, "hi Robo!", "hi ", &testing::AskGreeting, "greeting"},
-        Example{1023, "Robo hug me please", " hug me please",
-                &testing::AskHug, "hug"},
+        Example{1023, "Robo hug me please", " hug me please", &testing::AskHug,
+                "hug"},
         Example{1004, "Robo, how are you?", ", how are you",
                 &testing::AskGreeting, "how-are-you"},
         Example{1004, "  'Hi, Robo.'  ", "hi, ", &testing::AskGreeting,
@@ -145,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines that two responders would take go to the earlier one.
         Example{1005, "hi robo, hug me please", "hi , hug me please",
                 &testing::AskHug, "hug before greeting"},
-        Example{1005, "hi robo, kiss me", "hi , kiss me",
-                &testing::AskAbuse, "rebuke before greeting"},
+        Example{1005, "hi robo, kiss me", "hi , kiss me", &testing::AskAbuse,
+                "rebuke before greeting"},
         Example{1005, "robo hug me please, fuck you",
                 " hug me please, fuck you", &testing::AskAbuse,
                 "rebuke before hug"},
@@ -168,9 +167,12 @@ struct Gate {
   bool loggedFlooding;
 };
 
-void Squelch(testing::TestBot& bot, int64_t) { bot.mutableSeenList().SetSquelched("Ann"); }
+void Squelch(testing::TestBot& bot, int64_t) {
+  bot.mutableSeenList().SetSquelched("Ann");
+}
 void FillBacklog(testing::TestBot& bot, int64_t) {
-  testing::QueueLines(bot.mutableOutput(), 6, bot.platform().MonotonicSeconds());
+  testing::QueueLines(bot.mutableOutput(), 6,
+                      bot.platform().MonotonicSeconds());
 }
 void SquelchAndFillBacklog(testing::TestBot& bot, int64_t now) {
   Squelch(bot, now);
@@ -209,7 +211,8 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
                                       : "Robo, where is Bob?");
   EXPECT_EQ(StampOf("Ann"), gate.floodTimeBooked ? now + 3 : stampBefore);
   EXPECT_EQ(bot.seenList().IsSquelched("Ann"), gate.squelchedAfter ? 1 : 0);
-  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), gate.backlogMutedAfter ? 1 : 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0),
+            gate.backlogMutedAfter ? 1 : 0);
   EXPECT_EQ(Logged("Ignoring Ann for Flooding"), gate.loggedFlooding);
   const bool answered = gate.result == 1;
   EXPECT_EQ(bot.lastSpeaker(), answered ? "Ann" : "Bob");
@@ -220,8 +223,8 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, TalkGateTest,
     ::testing::Values(
-        Gate{"open", [](testing::TestBot&, int64_t) {}, 1, false, true, false, false,
-             false},
+        Gate{"open", [](testing::TestBot&, int64_t) {}, 1, false, true, false,
+             false, false},
         Gate{"squelched", Squelch, 0, true, false, true, false, false},
         // The squelch comes first: the backlog test does not even run.
         Gate{"squelched with a backlog", SquelchAndFillBacklog, 0, true, false,

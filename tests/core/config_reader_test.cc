@@ -1,3 +1,5 @@
+#include "core/config_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "bot/chat_bot.h"
-#include "core/config_reader.h"
 #include "core/settings.h"
 #include "moderation/command_table.h"
 #include "support/bot_fixture.h"
@@ -54,19 +55,19 @@ Loaded Load(const std::string& contents) {
   Lines told;
   Settings read;
   std::string failure;
-  EXPECT_EQ(ReadSettings(
-                dir.File("Vex.cfg").c_str(), &read,
-                [&](const std::string& note) { told.push_back(note); },
-                &failure),
-            1)
+  EXPECT_EQ(
+      ReadSettings(
+          dir.File("Vex.cfg").c_str(), &read,
+          [&](const std::string& note) { told.push_back(note); }, &failure),
+      1)
       << failure;
   // The bot logs what the reader tells, and takes what it read.
   EXPECT_EQ(bot.LoadConfig(dir.File("Vex.cfg").c_str()), 1);
   EXPECT_EQ(bot.settings().userName, read.userName);
   EXPECT_EQ(bot.home().homeChannel(), read.homeChannel);
   Loaded loaded;
-  loaded.settings = {read.userName,     read.password,     read.server,
-                     read.homeChannel,  read.userListPath, read.accessPassword};
+  loaded.settings = {read.userName,    read.password,     read.server,
+                     read.homeChannel, read.userListPath, read.accessPassword};
   // The scratch directory's name varies; the tables name the file only.
   auto named = [&](std::string message) {
     const std::string path = dir.File("Vex.cfg");

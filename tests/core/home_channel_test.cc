@@ -18,15 +18,19 @@ TEST(HomeChannelKeeperTest, SameChannelIgnoresCaseAndTrailingBlanks) {
     bool same;
   };
   const Case kCases[] = {
-      {"Main", "Main", true},       {"Main", "mAIN", true},
-      {"Main ", "Main", true},      {"Main", "Main\t \r", true},
-      {"Main", "Main Hall", false}, {" Main", "Main", false},
-      {"", "", false},              {"  ", "", false},
+      {"Main", "Main", true},
+      {"Main", "mAIN", true},
+      {"Main ", "Main", true},
+      {"Main", "Main\t \r", true},
+      {"Main", "Main Hall", false},
+      {" Main", "Main", false},
+      {"", "", false},
+      {"  ", "", false},
       {"Main", "", false},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(SameChannel(c.a, c.b), c.same) << "[" << c.a << "] [" << c.b
-                                             << "]";
+    EXPECT_EQ(SameChannel(c.a, c.b), c.same)
+        << "[" << c.a << "] [" << c.b << "]";
   }
 }
 

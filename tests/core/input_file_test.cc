@@ -45,8 +45,8 @@ class InputLimitsTest : public ::testing::Test {
   std::string ReadConfig(const std::string& path) {
     Settings read;
     std::string failure;
-    if (ReadSettings(path.c_str(), &read, [](const std::string&) {},
-                     &failure)) {
+    if (ReadSettings(
+            path.c_str(), &read, [](const std::string&) {}, &failure)) {
       EXPECT_EQ(read.userName, "Robo");
       return "";
     }

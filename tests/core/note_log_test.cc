@@ -47,11 +47,11 @@ TEST_F(NoteLogTest, AConfigurationOfUnknownKeysLogsAHundredOfThemAndACount) {
   Lines told;
   Settings read;
   std::string failure;
-  ASSERT_EQ(ReadSettings(
-                config.c_str(), &read,
-                [&](const std::string& note) { told.push_back(note); },
-                &failure),
-            1);
+  ASSERT_EQ(
+      ReadSettings(
+          config.c_str(), &read,
+          [&](const std::string& note) { told.push_back(note); }, &failure),
+      1);
 
   const Lines log = LogMessages();
   ASSERT_EQ(log.size(), 101u);
@@ -89,16 +89,15 @@ TEST_F(NoteLogTest, TheCountFollowsTheHundredthNoteOnlyWhenOneWasLeftOut) {
       expected.replace(expected.find("%s"), 2, bot.settings().userListPath);
       EXPECT_EQ(log[100], expected);
     }
-    EXPECT_EQ(log.back(),
-              "Reloaded the user list from " + bot.settings().userListPath + ": 1 entry.");
+    EXPECT_EQ(log.back(), "Reloaded the user list from " +
+                              bot.settings().userListPath + ": 1 entry.");
   }
 }
 
 TEST_F(NoteLogTest, StartUpLogsAHundredNotesAboutEachFile) {
   const std::string config = dir.File("Vex.cfg");
-  std::string contents =
-      "username = Robo\npassword = secretpw\nuserlist = " + bot.settings().userListPath +
-      "\n";
+  std::string contents = "username = Robo\npassword = secretpw\nuserlist = " +
+                         bot.settings().userListPath + "\n";
   for (int i = 0; i < 120; ++i) contents += "colour = red\n";
   WriteFile(config, contents);
   WriteBadLevels(130);
@@ -106,7 +105,8 @@ TEST_F(NoteLogTest, StartUpLogsAHundredNotesAboutEachFile) {
 
   const Lines log = LogMessages();
   EXPECT_EQ(CountStartingWith(log, "Unrecognized token"), 100u);
-  EXPECT_EQ(CountStartingWith(log, "Skipped " + bot.settings().userListPath), 100u);
+  EXPECT_EQ(CountStartingWith(log, "Skipped " + bot.settings().userListPath),
+            100u);
   EXPECT_EQ(log.size(), 202u);
   EXPECT_EQ(log[100], "20 more notes about " + config +
                           " were not logged; vex --check lists them all.");

@@ -13,13 +13,20 @@ TEST(SentLinesTest, ServerCommandsAreSlashLinesButWhispers) {
     bool command;
   };
   const Case kCases[] = {
-      {"/w Ann hi\r\n", false},    {"/W Ann hi\r\n", false},
-      {"/whisper Ann\r\n", false}, {"/MSG Ann\r\n", false},
-      {"/m Ann\r\n", false},       {"/me waves\r\n", true},
-      {"/mute Ann\r\n", true},     {"/wx Ann\r\n", true},
-      {"/w\r\n", true},            {"/\r\n", true},
-      {"/kick Ann\r\n", true},     {"/join Main\r\n", true},
-      {"hello /kick\r\n", false},  {"", false},
+      {"/w Ann hi\r\n", false},
+      {"/W Ann hi\r\n", false},
+      {"/whisper Ann\r\n", false},
+      {"/MSG Ann\r\n", false},
+      {"/m Ann\r\n", false},
+      {"/me waves\r\n", true},
+      {"/mute Ann\r\n", true},
+      {"/wx Ann\r\n", true},
+      {"/w\r\n", true},
+      {"/\r\n", true},
+      {"/kick Ann\r\n", true},
+      {"/join Main\r\n", true},
+      {"hello /kick\r\n", false},
+      {"", false},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(IsServerCommand(c.line), c.command) << c.line;

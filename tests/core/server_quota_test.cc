@@ -96,8 +96,8 @@ class QuotaPacingTest : public ClientTest {
   // The quota, and the account of `userName` and `password`.
   void Configure(const ServerQuota& quota, std::string userName = "",
                  std::string password = "") {
-    Settings settings = testing::ClientSettings("", std::move(userName),
-                                                std::move(password));
+    Settings settings =
+        testing::ClientSettings("", std::move(userName), std::move(password));
     settings.quota = quota;
     client.ApplySettings(settings);
   }

@@ -63,8 +63,8 @@ class AccessListChangeTest : public BotTest,
 
   // The user list file as the bot writes it.
   std::string Saved(const Entries& oldest) const {
-    std::string file =
-        ";\r\n; " + bot.settings().userListPath + " ~ User Access list.\r\n;\r\n";
+    std::string file = ";\r\n; " + bot.settings().userListPath +
+                       " ~ User Access list.\r\n;\r\n";
     for (const auto& [pattern, level] : oldest) {
       file += Format("%s %d\r\n", pattern.c_str(), level);
     }

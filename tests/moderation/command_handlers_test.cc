@@ -567,7 +567,9 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
 TEST_F(CommandHandlerTest, FailedSaveIsLoggedToldAndTheChangeKept) {
   SetUpChannel(kNoOps, 100);
   bot.AddAccess("Old", 0, 10);
-  Configure([&](Settings& settings) { settings.userListPath = dir.File("missing/users.lst"); });
+  Configure([&](Settings& settings) {
+    settings.userListPath = dir.File("missing/users.lst");
+  });
   const std::string told =
       "/w Ann Could not save the user list: No such file or directory\r\n";
   // shitadd saves before it replies, useradd and userdel after.

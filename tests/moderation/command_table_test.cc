@@ -63,8 +63,9 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
   };
   CommandTable table;
   // A table that held something before is cleared first.
-  table.Register("stale", 0,
-                 [](CommandContext&, const std::string&, const char*) { return 1; });
+  table.Register(
+      "stale", 0,
+      [](CommandContext&, const std::string&, const char*) { return 1; });
   RegisterCommands(table);
 
   std::set<int> used;
@@ -111,7 +112,9 @@ TEST(CommandTableTest, ProbeWrapsFromLastSlotToFirst) {
     if ((NameHash(name.c_str()) & 0x7F) != 127) continue;
     (first.empty() ? first : second) = name;
   }
-  auto handler = [](CommandContext&, const std::string&, const char*) { return 1; };
+  auto handler = [](CommandContext&, const std::string&, const char*) {
+    return 1;
+  };
   CommandTable table;
   table.Register(first.c_str(), 0, handler);
   table.Register(second.c_str(), 0, handler);
@@ -135,7 +138,9 @@ TEST(CommandTableTest, NameRegisteredTwiceFillsTwoSlots) {
 // is searched; that must never turn away a name that is registered, in any
 // case, nor keep a name after the table is cleared.
 TEST(CommandTableTest, LookupTurnsAwayOnlyWordsThatNameNoCommand) {
-  auto handler = [](CommandContext&, const std::string&, const char*) { return 1; };
+  auto handler = [](CommandContext&, const std::string&, const char*) {
+    return 1;
+  };
   CommandTable table;
   table.Register("kick", 0, handler);
   table.Register("k", 0, handler);

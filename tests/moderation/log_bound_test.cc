@@ -30,8 +30,8 @@ class LogBoundTest : public BotTest {
  public:
   // For the floods of the table below.
   using BotTest::bot;
-  using BotTest::Event;
   using BotTest::Configure;
+  using BotTest::Event;
 
   LogBoundTest() {
     Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });

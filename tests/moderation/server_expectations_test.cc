@@ -55,8 +55,8 @@ TEST(ServerExpectationsTest, OwnBansAreOncePerNameAndBounded) {
   for (size_t i = 0; i <= S::kMostOwnBans; ++i) {
     expected.BanOffered("u" + std::to_string(i), 10 + i, 0);
   }
-  const Names untaken = expected.UntakenBans(
-      100, [](const std::string&) { return true; });
+  const Names untaken =
+      expected.UntakenBans(100, [](const std::string&) { return true; });
   ASSERT_EQ(untaken.size(), S::kMostOwnBans);
   // The oldest made room.
   EXPECT_EQ(untaken.front(), "u1");

@@ -129,9 +129,9 @@ TEST(AccessListNamesTest, MayShareNameLooksAtEveryPossibleName) {
     bool shared;
   };
   const Case kCases[] = {
-      {"Ann", "Ann", true},  {"ann", "A*", true},  {"A*", "ann", true},
-      {"Bob", "A*", false},  {"A*", "*n", true},   {"A*", "B*", false},
-      {"A?n", "*b", false},  {"*", "Zed", true},   {"Ann", "Anna", false},
+      {"Ann", "Ann", true}, {"ann", "A*", true}, {"A*", "ann", true},
+      {"Bob", "A*", false}, {"A*", "*n", true},  {"A*", "B*", false},
+      {"A?n", "*b", false}, {"*", "Zed", true},  {"Ann", "Anna", false},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(AccessList::MayShareName(c.pattern, c.entry), c.shared)

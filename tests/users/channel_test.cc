@@ -50,7 +50,7 @@ TEST_F(ChannelTest, OperatorRightsAreTheOwnFlagsUnderTheMask) {
     int ops;
   };
   const Case kCases[] = {
-      {0x02, 6, 1}, {0x04, 6, 1}, {0x10, 6, 0},
+      {0x02, 6, 1}, {0x04, 6, 1},    {0x10, 6, 0},
       {0x08, 6, 0}, {0x08, 0x0b, 1}, {0x00, 0x0b, 0},
   };
   for (const Case& c : kCases) {
