@@ -38,6 +38,9 @@ int Validate(CommandContext& bot, const std::string& speaker,
   // decides which refusals the log shows, so guessing floods neither the
   // password nor the log.
   const int64_t now = bot.Now();
+  // Anyone can make new names, so those share a few guesses a minute; a
+  // listed operator keeps a lock-out of his own, so that a guessing flood
+  // cannot shut the operators out.
   const bool vouched = bot.accessList().IsListedOperator(speaker);
   std::vector<std::string> notes;
   bool accepted = false;

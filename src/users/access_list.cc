@@ -94,9 +94,9 @@ bool AccessList::MayDelete(std::string_view speaker,
          (entry->level < mine && !DeletionLifts(*entry, mine));
 }
 
-// Anyone can make new names, so those share a few guesses a minute. An
-// account that the list names exactly at operator level, and that no newer
-// pattern demotes, is its owner's alone.
+// An account that the list names exactly at operator level, and that no
+// newer pattern demotes, is its owner's alone: nobody else can take that
+// name.
 bool AccessList::IsListedOperator(std::string_view speaker) const {
   const UserEntry* entry = Find(speaker);
   return entry != nullptr && UserList::IsPlainPattern(entry->name) &&
