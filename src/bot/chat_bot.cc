@@ -47,6 +47,15 @@ int ChatBot::Setup(const char* configPath) {
     setupError_ = failure;
     return 0;
   }
+  // Without a server the bot would only log failed connections for ever.
+  if (!settings_.IsSet("server")) {
+    setupError_ = Format("%s: server is not set", configPath);
+    return 0;
+  }
+  if (settings_.server.empty()) {
+    setupError_ = Format("%s: server is empty", configPath);
+    return 0;
+  }
   return 1;
 }
 

@@ -281,6 +281,10 @@ class SandboxProcess {
 std::string BasicConfig(const std::string& address,
                         std::string_view extraLines = "");
 
+// A report of vex --check without the notice it gives a root user, which
+// counts as no problem: the tests may run as root or not.
+std::string WithoutRootNotice(std::string report);
+
 // How often `text` occurs in `haystack` (non-overlapping).
 size_t CountOccurrences(std::string_view haystack, std::string_view text);
 
