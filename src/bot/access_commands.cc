@@ -55,7 +55,7 @@ int ChatBot::SaveAccessList(const std::string& requester) {
   if (accessList_.Save(&failure, &reason)) {
     return 1;
   }
-  Log("Cannot save the user list: %s", failure.c_str());
+  Problem("Cannot save the user list: %s", failure.c_str());
   // Whoever made the change must learn that it will not outlive a restart.
   if (!requester.empty()) {
     Send("/w %s Could not save the user list: %s\r\n", requester.c_str(),

@@ -21,9 +21,6 @@ namespace {
 
 constexpr char kConfigPath[] = "Vex.cfg";
 
-// The passwords examples/Vex.cfg ships with.
-constexpr const char* kExamplePasswords[] = {"change-me", "change-me-too"};
-
 // The level from which every command is open.
 constexpr int32_t kMasterLevel = 100;
 
@@ -112,17 +109,9 @@ void CheckSettings(const Settings& settings, Report& report) {
     const std::string problem = settings.AccountProblem(kConfigPath);
     if (!problem.empty()) report.Problem(problem + ".");
   }
-  for (const auto& [key, value] :
-       {std::pair{"password", &settings.password},
-        std::pair{"accesspassword", &settings.accessPassword}}) {
-    for (const char* example : kExamplePasswords) {
-      if (*value == example) {
-        report.Problem(
-            Format("%s: %s is still the example's \"%s\"; choose "
-                   "your own.",
-                   kConfigPath, key, example));
-      }
-    }
+  for (const std::string& problem :
+       settings.ExamplePasswordsLeft(kConfigPath)) {
+    report.Problem(problem);
   }
 }
 

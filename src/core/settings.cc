@@ -29,4 +29,23 @@ std::string Settings::AccountProblem(const char* configPath) const {
   return "";
 }
 
+std::vector<std::string> Settings::ExamplePasswordsLeft(
+    const char* configPath) const {
+  // The passwords examples/Vex.cfg ships with.
+  constexpr const char* kExamplePasswords[] = {"change-me", "change-me-too"};
+  std::vector<std::string> problems;
+  for (const auto& [key, value] :
+       {std::pair{"password", &password},
+        std::pair{"accesspassword", &accessPassword}}) {
+    for (const char* example : kExamplePasswords) {
+      if (*value == example) {
+        problems.push_back(
+            Format("%s: %s is still the example's \"%s\"; choose your own.",
+                   configPath, key, example));
+      }
+    }
+  }
+  return problems;
+}
+
 }  // namespace vex

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/server_quota.h"
 
@@ -37,6 +38,10 @@ struct Settings {
   // Why the account cannot log in ("Vex.cfg: username is not set"); empty
   // when it can.
   std::string AccountProblem(const char* configPath) const;
+  // A line for each password still the one the shipped example gives,
+  // which everybody can read ("Vex.cfg: password is still the example's
+  // \"change-me\"; choose your own.").
+  std::vector<std::string> ExamplePasswordsLeft(const char* configPath) const;
 };
 
 }  // namespace vex

@@ -71,6 +71,26 @@ class StartUpTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
+TEST_F(StartUpTest, TheExamplesPasswordsAreToldOnceOnStandardError) {
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = change-me\nserver = 10.0.0.1\n"
+            "userlist = users.lst\naccesspassword = change-me-too\n");
+  WriteFile("users.lst", "Owner 100\n");
+  EXPECT_EQ(Run(), std::nullopt) << err.Text();
+  const std::string told =
+      "Vex.cfg: password is still the example's \"change-me\"; choose your "
+      "own.\n"
+      "Vex.cfg: accesspassword is still the example's \"change-me-too\"; "
+      "choose your own.\n";
+  EXPECT_EQ(err.Text(), told);
+  const std::string log = ReadFile("Vex.log");
+  EXPECT_NE(log.find(" Vex.cfg: password is still the example's "
+                     "\"change-me\"; choose your own.\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(out.Text(), "");
+}
+
 TEST_F(StartUpTest, TheSocketLibraryCannotStart) {
   platform.startResult = 10091;
   WriteFile("Vex.cfg", "userlist = users.lst\n");
