@@ -26,6 +26,7 @@ ChatBot::~ChatBot() {
 }
 
 int ChatBot::Setup(const char* configPath) {
+  configPath_ = configPath;
   if (!LoadConfig(configPath)) return 0;
   RegisterCommands(commands_);
   // The password must never go where the server expects the account name.
@@ -70,6 +71,54 @@ int ChatBot::LoadConfig(const char* path) {
   notes.End();
   if (loaded) ApplySettings(read);
   return loaded;
+}
+
+int ChatBot::ReloadConfig() {
+  if (configPath_.empty()) return 0;  // the settings came from no file
+  const char* path = configPath_.c_str();
+  NoteLog notes(mutableLog());
+  notes.Begin(path);
+  Settings read;
+  std::string failure;
+  const int loaded = ReadSettings(
+      path, &read, [&](const std::string& note) { notes.Add(note); }, &failure);
+  notes.End();
+  // What would stop a start-up must not stop a running bot.
+  if (loaded) failure = read.AccountProblem(path);
+  if (loaded && failure.empty() && read.userListPath.empty()) {
+    failure = Format("%s: no userlist file is configured", path);
+  }
+  if (loaded && failure.empty() && read.server.empty()) {
+    failure = Format("%s: server is %s", path,
+                     read.IsSet("server") ? "empty" : "not set");
+  }
+  if (!failure.empty()) {
+    Problem("Cannot reload %s: %s; the settings stay as they were.", path,
+            failure.c_str());
+    return 0;
+  }
+  const std::vector<std::string> changed = read.ChangedKeys(settings_);
+  std::string now;
+  std::string later;
+  for (const std::string& key : changed) {
+    const bool atNextConnection =
+        key == "username" || key == "password" || key == "server";
+    std::string& list = atNextConnection ? later : now;
+    list += list.empty() ? key : ", " + key;
+  }
+  const bool homeChanged = read.homeChannel != settings_.homeChannel;
+  const std::string home = this->home().homeChannel();
+  ApplySettings(read);
+  if (!homeChanged) SetHomeChannel(home);
+  if (changed.empty()) {
+    Log("Reloaded %s: no setting changed.", path);
+  } else {
+    Log("Reloaded %s: changed %s%s%s%s.", path, now.empty() ? "" : now.c_str(),
+        !now.empty() && !later.empty() ? "; " : "",
+        later.empty() ? "" : later.c_str(),
+        later.empty() ? "" : ", which count from the next connection");
+  }
+  return 1;
 }
 
 void ChatBot::ApplySettings(const Settings& settings) {

@@ -29,6 +29,30 @@ std::string Settings::AccountProblem(const char* configPath) const {
   return "";
 }
 
+std::vector<std::string> Settings::ChangedKeys(const Settings& other) const {
+  const auto sameQuota = [](const ServerQuota& a, const ServerQuota& b) {
+    return a.units == b.units && a.windowSeconds == b.windowSeconds &&
+           a.charactersPerUnit == b.charactersPerUnit &&
+           a.longestLine == b.longestLine;
+  };
+  const std::pair<const char*, bool> kKeys[] = {
+      {"username", userName == other.userName},
+      {"password", password == other.password},
+      {"server", server == other.server},
+      {"home", homeChannel == other.homeChannel},
+      {"userlist", userListPath == other.userListPath},
+      {"accesspassword", accessPassword == other.accessPassword},
+      {"opflags", opFlags == other.opFlags},
+      {"quota", sameQuota(quota, other.quota)},
+      {"seenlimit", seenLimit == other.seenLimit},
+  };
+  std::vector<std::string> changed;
+  for (const auto& [key, same] : kKeys) {
+    if (!same) changed.emplace_back(key);
+  }
+  return changed;
+}
+
 std::vector<std::string> Settings::ExamplePasswordsLeft(
     const char* configPath) const {
   // The passwords examples/Vex.cfg ships with.

@@ -42,6 +42,10 @@ struct Settings {
   // which everybody can read ("Vex.cfg: password is still the example's
   // \"change-me\"; choose your own.").
   std::vector<std::string> ExamplePasswordsLeft(const char* configPath) const;
+  // The keys whose values differ between this and `other`, by their names
+  // in the file and in its order of keys ("username", ..., "seenlimit");
+  // where a key was set plays no part.
+  std::vector<std::string> ChangedKeys(const Settings& other) const;
 };
 
 }  // namespace vex
