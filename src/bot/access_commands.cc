@@ -64,6 +64,27 @@ int ChatBot::SaveAccessList(const std::string& requester) {
   return 0;
 }
 
+void ChatBot::ReadAccessListIfChanged() {
+  if (!accessList_.ChangedOnDisk()) return;
+  const std::string& path = accessList_.path();
+  NoteLog notes(mutableLog());
+  notes.Begin(path);
+  std::string failure;
+  const bool loaded = accessList_.Reload(
+      [&](const std::string& note) { notes.Add(note); }, &failure);
+  notes.End();
+  const int count = accessList_.Count();
+  if (loaded) {
+    Log("%s changed on disk since it was last read or written; read it again "
+        "before the change: %d %s.",
+        path.c_str(), count, count == 1 ? "entry" : "entries");
+  } else {
+    Log("%s changed on disk, but cannot be read again: %s; the change goes "
+        "to the %d %s in memory.",
+        path.c_str(), failure.c_str(), count, count == 1 ? "entry" : "entries");
+  }
+}
+
 int ChatBot::ReloadUserList() {
   const std::string& userListPath = settings_.userListPath;
   NoteLog notes(mutableLog());

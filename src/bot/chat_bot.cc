@@ -40,8 +40,7 @@ int ChatBot::Setup(const char* configPath) {
   NoteLog notes(mutableLog());
   notes.Begin(userListPath);
   std::string failure;
-  const int loaded = LoadUserList(
-      accessList_, userListPath,
+  const int loaded = accessList_.Load(
       [&](const std::string& note) { notes.Add(note); }, &failure);
   notes.End();
   if (!loaded) {

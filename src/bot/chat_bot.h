@@ -97,6 +97,7 @@ class ChatBot : public ChatClient,
   // Saves the access list to the configured user list file; 1 when saved.
   // A failure is logged, and told to `requester` when there is one.
   int SaveAccessList(const std::string& requester = "") override;
+  void ReadAccessListIfChanged() override;
 
   // --- Commands --------------------------------------------------------------
   int TryCommand(const std::string& speaker, const std::string& text);
