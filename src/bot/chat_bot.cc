@@ -99,9 +99,11 @@ int ChatBot::ReloadConfig() {
   const std::vector<std::string> changed = read.ChangedKeys(settings_);
   std::string now;
   std::string later;
+  int laterKeys = 0;
   for (const std::string& key : changed) {
     const bool atNextConnection =
         key == "username" || key == "password" || key == "server";
+    laterKeys += atNextConnection ? 1 : 0;
     std::string& list = atNextConnection ? later : now;
     list += list.empty() ? key : ", " + key;
   }
@@ -112,10 +114,12 @@ int ChatBot::ReloadConfig() {
   if (changed.empty()) {
     Log("Reloaded %s: no setting changed.", path);
   } else {
-    Log("Reloaded %s: changed %s%s%s%s.", path, now.empty() ? "" : now.c_str(),
-        !now.empty() && !later.empty() ? "; " : "",
-        later.empty() ? "" : later.c_str(),
-        later.empty() ? "" : ", which count from the next connection");
+    const char* when = laterKeys == 0 ? ""
+                       : laterKeys == 1
+                           ? ", which counts from the next connection"
+                           : ", which count from the next connection";
+    Log("Reloaded %s: changed %s%s%s%s.", path, now.c_str(),
+        !now.empty() && !later.empty() ? "; " : "", later.c_str(), when);
   }
   return 1;
 }

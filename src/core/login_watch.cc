@@ -46,6 +46,7 @@ void LoginWatch::StartConnection() {
 void LoginWatch::LoginOffered(uint64_t id, int64_t sentAt) {
   lineId_ = id;
   sentAt_ = sentAt;
+  offeredPassword_ = password_;
 }
 
 void LoginWatch::NoteSent(uint64_t id, int64_t now) {
@@ -65,13 +66,17 @@ std::string LoginWatch::Quotable(std::string_view text,
   StripLineBreaks(quoted);
   // The server has no reason to repeat the password; if it ever does, the
   // log still must not show it.
-  if (maskPassword && !password_.empty()) {
+  if (!maskPassword) return quoted;
+  // A reload may have changed the password since the login went out: the
+  // server can only repeat the one it was sent, but both stay out.
+  for (const std::string* password : {&offeredPassword_, &password_}) {
+    if (password->empty()) continue;
     // The search goes on behind each mask: a password such as "a" or "word"
     // is found within the mask itself.
     constexpr std::string_view kMask = "(password)";
-    for (size_t at = 0; (at = quoted.find(password_, at)) != std::string::npos;
+    for (size_t at = 0; (at = quoted.find(*password, at)) != std::string::npos;
          at += kMask.size()) {
-      quoted.replace(at, password_.size(), kMask);
+      quoted.replace(at, password->size(), kMask);
     }
   }
   return quoted;

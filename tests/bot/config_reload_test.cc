@@ -80,6 +80,11 @@ TEST_F(ConfigReloadTest, TakesWhatChangedAndSaysWhichKeys) {
       {"the account and the server", "= secretpw\nserver = 10.0.0.1",
        "= other\nserver = 10.0.0.2",
        "changed password, server, which count from the next connection."},
+      {"the server alone", "10.0.0.1", "10.0.0.3",
+       "changed server, which counts from the next connection."},
+      {"both kinds", "= letmein", "= open-sesame\nserver = 10.0.0.4",
+       "changed accesspassword; server, which counts from the next "
+       "connection."},
       {"home and the seen limit", "home = Main", "home = Hall\nseenlimit = 5",
        "changed home, seenlimit."},
   };

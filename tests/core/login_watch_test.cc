@@ -93,6 +93,20 @@ TEST(LoginWatchTest, AnUnconfirmedLoginQuotesTheLastWordsMasked) {
   EXPECT_FALSE(confirmed.TimedOut(1'000'000, "", &logLine));
 }
 
+TEST(LoginWatchTest, APasswordChangedByAReloadLeavesTheOfferedOneMasked) {
+  LoginWatch watch = Watch("Robo", "old-secret");
+  watch.LoginOffered(1, 0);
+  // A SIGHUP brings the next login's password while this one is pending.
+  watch.SetAccount("Robo", "new-secret");
+  std::string logLine;
+  ASSERT_TRUE(watch.NoteLine("you sent old-secret, not new-secret", &logLine));
+  ASSERT_TRUE(watch.TimedOut(LoginWatch::kConfirmationSeconds, "", &logLine));
+  EXPECT_EQ(logLine,
+            "No login confirmation from the server within 30 seconds; its "
+            "last words: \"you sent (password), not (password)\"");
+  EXPECT_EQ(watch.LoginLine(), "\x03\x04Robo\r\nnew-secret\r\n");
+}
+
 TEST(LoginWatchTest, PausesDoubleWhileLoginsFailAndStartAfreshOnceOneHolds) {
   LoginWatch watch = Watch("Robo", "pw");
   std::string logLine;
