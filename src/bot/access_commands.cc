@@ -55,7 +55,9 @@ int ChatBot::SaveAccessList(const std::string& requester) {
   if (accessList_.Save(&failure, &reason)) {
     return 1;
   }
-  Problem("Cannot save the user list: %s", failure.c_str());
+  // Operators can make saves fail one after the other on a full disk.
+  mutableLog().ProblemLimited(LogKind::kFailedSave,
+                              "Cannot save the user list: %s", failure.c_str());
   // Whoever made the change must learn that it will not outlive a restart.
   if (!requester.empty()) {
     Send("/w %s Could not save the user list: %s\r\n", requester.c_str(),

@@ -98,6 +98,16 @@ int LogFile::Problem(const char* format, ...) {
   return written;
 }
 
+int LogFile::ProblemLimited(LogKind kind, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = FormatV(format, arguments);
+  va_end(arguments);
+  if (!LogLimited(kind, "%s", message.c_str())) return 0;
+  TellProblemStream(std::move(message));
+  return 1;
+}
+
 void LogFile::ProblemOver(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -54,6 +54,10 @@ class LogFile {
   // words, a line of their own, on the problem stream, also when no log is
   // open.
   int Problem(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A Problem of a kind that others can make the bot meet again and again:
+  // the problem stream hears of it only when the log writes it.
+  int ProblemLimited(LogKind kind, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
   // That a problem told on the problem stream is over: there only, as the
   // log has its own lines for what happens next.
   void ProblemOver(const char* format, ...)

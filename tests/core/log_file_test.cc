@@ -71,6 +71,28 @@ TEST_F(LogFileTest, ProblemsReachTheProblemStreamInTheLogsWords) {
             "\"x\\x1b[2J\"\r\n");
 }
 
+TEST_F(LogFileTest, AProblemOthersCanRepeatIsToldWithinTheLogsBudget) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  log.TellProblemsOn(stream);
+  ASSERT_EQ(log.Open(dir.File("Vex.log").c_str()), 1);
+  int written = 0;
+  for (int i = 0; i < 1000; ++i) {
+    written += log.ProblemLimited(LogKind::kFailedSave,
+                                  "Cannot save the user list: full");
+  }
+  std::fclose(stream);
+  const std::string told(data, size);
+  std::free(data);
+  EXPECT_EQ(written, 10);
+  std::string expected;
+  for (int i = 0; i < written; ++i) {
+    expected += "Cannot save the user list: full\n";
+  }
+  EXPECT_EQ(told, expected);
+}
+
 TEST_F(LogFileTest, AReopenFollowsTheFileAfterARotation) {
   const std::string path = dir.File("Vex.log");
   ASSERT_EQ(log.Open(path.c_str()), 1);

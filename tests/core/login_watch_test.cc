@@ -105,6 +105,16 @@ TEST(LoginWatchTest, APasswordChangedByAReloadLeavesTheOfferedOneMasked) {
             "No login confirmation from the server within 30 seconds; its "
             "last words: \"you sent (password), not (password)\"");
   EXPECT_EQ(watch.LoginLine(), "\x03\x04Robo\r\nnew-secret\r\n");
+
+  // One password within the other, and within the mask: each masked once.
+  LoginWatch nested = Watch("Robo", "ass");
+  nested.LoginOffered(1, 0);
+  nested.SetAccount("Robo", "pass");
+  ASSERT_TRUE(nested.NoteLine("pass, ass and password", &logLine));
+  ASSERT_TRUE(nested.TimedOut(LoginWatch::kConfirmationSeconds, "", &logLine));
+  EXPECT_EQ(logLine,
+            "No login confirmation from the server within 30 seconds; its "
+            "last words: \"(password), (password) and (password)word\"");
 }
 
 TEST(LoginWatchTest, PausesDoubleWhileLoginsFailAndStartAfreshOnceOneHolds) {
