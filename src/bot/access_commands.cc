@@ -55,13 +55,36 @@ int ChatBot::SaveAccessList(const std::string& requester) {
   if (accessList_.Save(&failure, &reason)) {
     return 1;
   }
-  Log("Cannot save the user list: %s", failure.c_str());
+  // Operators can make saves fail one after the other on a full disk.
+  mutableLog().ProblemLimited(LogKind::kFailedSave,
+                              "Cannot save the user list: %s", failure.c_str());
   // Whoever made the change must learn that it will not outlive a restart.
   if (!requester.empty()) {
     Send("/w %s Could not save the user list: %s\r\n", requester.c_str(),
          reason.c_str());
   }
   return 0;
+}
+
+void ChatBot::ReadAccessListIfChanged() {
+  if (!accessList_.ChangedOnDisk()) return;
+  const std::string& path = accessList_.path();
+  NoteLog notes(mutableLog());
+  notes.Begin(path);
+  std::string failure;
+  const bool loaded = accessList_.Reload(
+      [&](const std::string& note) { notes.Add(note); }, &failure);
+  notes.End();
+  const int count = accessList_.Count();
+  if (loaded) {
+    Log("%s changed on disk since it was last read or written; read it again "
+        "before the change: %d %s.",
+        path.c_str(), count, count == 1 ? "entry" : "entries");
+  } else {
+    Log("%s changed on disk, but cannot be read again: %s; the change goes "
+        "to the %d %s in memory.",
+        path.c_str(), failure.c_str(), count, count == 1 ? "entry" : "entries");
+  }
 }
 
 int ChatBot::ReloadUserList() {

@@ -26,6 +26,7 @@ ChatBot::~ChatBot() {
 }
 
 int ChatBot::Setup(const char* configPath) {
+  configPath_ = configPath;
   if (!LoadConfig(configPath)) return 0;
   RegisterCommands(commands_);
   // The password must never go where the server expects the account name.
@@ -39,12 +40,20 @@ int ChatBot::Setup(const char* configPath) {
   NoteLog notes(mutableLog());
   notes.Begin(userListPath);
   std::string failure;
-  const int loaded = LoadUserList(
-      accessList_, userListPath,
+  const int loaded = accessList_.Load(
       [&](const std::string& note) { notes.Add(note); }, &failure);
   notes.End();
   if (!loaded) {
     setupError_ = failure;
+    return 0;
+  }
+  // Without a server the bot would only log failed connections for ever.
+  if (!settings_.IsSet("server")) {
+    setupError_ = Format("%s: server is not set", configPath);
+    return 0;
+  }
+  if (settings_.server.empty()) {
+    setupError_ = Format("%s: server is empty", configPath);
     return 0;
   }
   return 1;
@@ -61,6 +70,58 @@ int ChatBot::LoadConfig(const char* path) {
   notes.End();
   if (loaded) ApplySettings(read);
   return loaded;
+}
+
+int ChatBot::ReloadConfig() {
+  if (configPath_.empty()) return 0;  // the settings came from no file
+  const char* path = configPath_.c_str();
+  NoteLog notes(mutableLog());
+  notes.Begin(path);
+  Settings read;
+  std::string failure;
+  const int loaded = ReadSettings(
+      path, &read, [&](const std::string& note) { notes.Add(note); }, &failure);
+  notes.End();
+  // What would stop a start-up must not stop a running bot.
+  if (loaded) failure = read.AccountProblem(path);
+  if (loaded && failure.empty() && read.userListPath.empty()) {
+    failure = Format("%s: no userlist file is configured", path);
+  }
+  if (loaded && failure.empty() && read.server.empty()) {
+    failure = Format("%s: server is %s", path,
+                     read.IsSet("server") ? "empty" : "not set");
+  }
+  if (!failure.empty()) {
+    Problem("Cannot reload %s: %s; the settings stay as they were.", path,
+            failure.c_str());
+    return 0;
+  }
+  const std::vector<std::string> changed = read.ChangedKeys(settings_);
+  std::string now;
+  std::string later;
+  int laterKeys = 0;
+  for (const std::string& key : changed) {
+    const bool atNextConnection =
+        key == "username" || key == "password" || key == "server";
+    laterKeys += atNextConnection ? 1 : 0;
+    std::string& list = atNextConnection ? later : now;
+    list += list.empty() ? key : ", " + key;
+  }
+  const bool homeChanged = read.homeChannel != settings_.homeChannel;
+  const std::string home = this->home().homeChannel();
+  ApplySettings(read);
+  if (!homeChanged) SetHomeChannel(home);
+  if (changed.empty()) {
+    Log("Reloaded %s: no setting changed.", path);
+  } else {
+    const char* when = laterKeys == 0 ? ""
+                       : laterKeys == 1
+                           ? ", which counts from the next connection"
+                           : ", which count from the next connection";
+    Log("Reloaded %s: changed %s%s%s%s.", path, now.c_str(),
+        !now.empty() && !later.empty() ? "; " : "", later.c_str(), when);
+  }
+  return 1;
 }
 
 void ChatBot::ApplySettings(const Settings& settings) {

@@ -58,7 +58,17 @@ class ChatBot : public ChatClient,
   // Replaces the access list with the user list file's contents; when the
   // file cannot be read, the list stays as it is. Logs what it did.
   int ReloadUserList();
-  // SIGHUP: a fresh log and the user list as the file holds it now.
+  // Reads the configuration file again and takes what changed: at once the
+  // access password, the operator flags, the quota, the seen list's limit
+  // and the user list's path; the account and the server at the next
+  // connection, and `home` at the next return home (a channel that `join`
+  // made home stays while the file's `home` is unchanged). Validations and
+  // the seen list live on. Logs which keys changed, never a value; a file
+  // that cannot be read, or that would leave the bot unable to log in,
+  // leaves the settings as they were and says why. 1 when taken.
+  int ReloadConfig();
+  // SIGHUP: a fresh log, the configuration and the user list as the files
+  // hold them now.
   void OnHangUp() override;
   // The level a whisper of `speaker` carries: his access level once he has
   // validated, else 0.
@@ -87,6 +97,7 @@ class ChatBot : public ChatClient,
   // Saves the access list to the configured user list file; 1 when saved.
   // A failure is logged, and told to `requester` when there is one.
   int SaveAccessList(const std::string& requester = "") override;
+  void ReadAccessListIfChanged() override;
 
   // --- Commands --------------------------------------------------------------
   int TryCommand(const std::string& speaker, const std::string& text);
@@ -224,6 +235,8 @@ class ChatBot : public ChatClient,
   int64_t startedAt_ = 0;
   ServerExpectations expectations_;
   Settings settings_;
+  // Where Setup read the configuration, for ReloadConfig.
+  std::string configPath_;
   std::string setupError_;
 };
 

@@ -59,6 +59,11 @@ int ChatClient::ConnectAndJoin() {
   Log("Attempting to connect...");
   for (int attempt = 0; attempt < kAttemptsPerSeries; ++attempt) {
     if (Connect()) {
+      if (const int failed = connection_.failuresBeforeOpen(); failed > 0) {
+        log_.ProblemOver(
+            "Connected to the server again after %d failed attempt%s.", failed,
+            failed == 1 ? "" : "s");
+      }
       // The home channel is joined once the server confirms the login: a
       // server that refuses it reads whatever comes next as an account
       // name.
@@ -66,7 +71,13 @@ int ChatClient::ConnectAndJoin() {
       return 1;
     }
     Log("Connect() failed.");
-    Log("%s", connection_.failure().c_str());
+    // Standard error hears of the first failure of a series only: a server
+    // that is down for a day must not fill the journal.
+    if (connection_.failuresInARow() == 1) {
+      Problem("%s", connection_.failure().c_str());
+    } else {
+      Log("%s", connection_.failure().c_str());
+    }
     SleepSeconds(kRetryPauseSeconds);
     if (stopRequested_) return 0;
   }

@@ -46,6 +46,10 @@ class ChatClient {
   int OpenLog(const char* path);
   // Appends "<ctime text> <message>\r\n" and flushes; 0 when no log is open.
   int Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A line that the owner must act on: to the log, and to the problem
+  // stream (standard error) in the same words.
+  int Problem(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void TellProblemsOn(std::FILE* stream) { log_.TellProblemsOn(stream); }
   void CloseLog();
   // Writes the log to `stream` from now on, and closes it with the log: a
   // log kept in memory (open_memstream) for the fuzzing harnesses.

@@ -1,6 +1,9 @@
 #include "bot/config_check.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -8,6 +11,7 @@
 #include "core/format.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "users/level_review.h"
 #include "users/user_list.h"
 #include "users/user_list_file.h"
 
@@ -17,8 +21,8 @@ namespace {
 
 constexpr char kConfigPath[] = "Vex.cfg";
 
-// The passwords examples/Vex.cfg ships with.
-constexpr const char* kExamplePasswords[] = {"change-me", "change-me-too"};
+// The level from which every command is open.
+constexpr int32_t kMasterLevel = 100;
 
 // The entries of the user list whose levels are spelt out.
 constexpr int kMostLevelsShown = 100;
@@ -105,17 +109,63 @@ void CheckSettings(const Settings& settings, Report& report) {
     const std::string problem = settings.AccountProblem(kConfigPath);
     if (!problem.empty()) report.Problem(problem + ".");
   }
-  for (const auto& [key, value] :
-       {std::pair{"password", &settings.password},
-        std::pair{"accesspassword", &settings.accessPassword}}) {
-    for (const char* example : kExamplePasswords) {
-      if (*value == example) {
-        report.Problem(
-            Format("%s: %s is still the example's \"%s\"; choose "
-                   "your own.",
-                   kConfigPath, key, example));
-      }
-    }
+  for (const std::string& problem :
+       settings.ExamplePasswordsLeft(kConfigPath)) {
+    report.Problem(problem);
+  }
+}
+
+// The bot joins what `home` says to the last byte: a ';' starts no
+// comment there, and trailing blanks are part of the name.
+void CheckHome(const std::string& home, int line, Report& report) {
+  if (home.empty()) return;  // reported as a missing setting
+  if (home.find(';') != std::string::npos) {
+    report.Problem(
+        Format("%s line %d: home holds ';', which starts no comment "
+               "there: the bot joins \"%s\".",
+               kConfigPath, line, home.c_str()));
+  } else if (IsWhiteSpace(home.back())) {
+    report.Problem(
+        Format("%s line %d: home ends in blanks, which are part of "
+               "the name: the bot joins \"%s\".",
+               kConfigPath, line, home.c_str()));
+  }
+}
+
+// The configuration holds both passwords; the user list tells who may do
+// what. Neither is for every user of the machine to read.
+void CheckReadableByOthers(const std::string& path, const char* holds,
+                           Report& report) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      (status.st_mode & S_IROTH) == 0) {
+    return;  // a file the bot cannot read is reported as such
+  }
+  report.Problem(
+      Format("%s: every user of this machine can read it, and it "
+             "holds %s; chmod o-r %s.",
+             path.c_str(), holds, path.c_str()));
+}
+
+// The bot writes its log and lock in the working directory, and saves the
+// user list through a new file beside it.
+void CheckWritable(Platform& platform, const std::string& userListPath,
+                   Report& report) {
+  const std::string directory =
+      std::filesystem::path(userListPath).parent_path().string();
+  if (!platform.MayWriteIn("")) {
+    report.Problem(Format(
+        "This directory is not writable: the bot cannot write Vex.log and "
+        "Vex.lock here%s.",
+        directory.empty() && !userListPath.empty()
+            ? Format(", nor save %s", userListPath.c_str()).c_str()
+            : ""));
+  }
+  if (!directory.empty() && !platform.MayWriteIn(directory)) {
+    report.Problem(
+        Format("%s: the directory %s is not writable: every save "
+               "of the user list would fail.",
+               userListPath.c_str(), directory.c_str()));
   }
 }
 
@@ -144,6 +194,57 @@ void CheckServer(const std::string& server, Platform& platform,
                                 : ""));
 }
 
+// Every line a later line overrides for some of its names, oldest first:
+// the owner meant each line to count.
+void ReportOverrides(const UserList& list, LevelReview& review,
+                     const std::string& path, Report& report) {
+  int told = 0;
+  int untold = 0;
+  const auto& entries = list.Entries();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const auto overridden = review.OverrideOf(*it);
+    if (!overridden) continue;
+    if (told == kMostLevelsShown) {
+      ++untold;
+      continue;
+    }
+    ++told;
+    const UserEntry& winner = *overridden->winner;
+    if (!overridden->whole) {
+      report.Problem(
+          Format("%s: \"%s %d\" is overridden for some names by the later \"%s "
+                 "%d\": %s, for one, has level %d, %s.",
+                 path.c_str(), it->name.c_str(), it->level, winner.name.c_str(),
+                 winner.level, overridden->example.c_str(), winner.level,
+                 LevelMeaning(winner.level)));
+    } else if (it->level >= kMasterLevel && winner.level < kMasterLevel) {
+      report.Problem(Format(
+          "%s: \"%s %d\" is overridden by the later \"%s %d\": the master "
+          "%s falls to level %d, %s.",
+          path.c_str(), it->name.c_str(), it->level, winner.name.c_str(),
+          winner.level, it->name.c_str(), winner.level,
+          LevelMeaning(winner.level)));
+    } else {
+      report.Problem(
+          Format("%s: \"%s %d\" is overridden by the later \"%s %d\": %s has "
+                 "level %d, %s.",
+                 path.c_str(), it->name.c_str(), it->level, winner.name.c_str(),
+                 winner.level, it->name.c_str(), winner.level,
+                 LevelMeaning(winner.level)));
+    }
+  }
+  if (untold > 0) {
+    report.Problem(Format("%s: %d more lines are overridden by later ones.",
+                          path.c_str(), untold));
+  }
+  if (review.comparedOnlyInPart()) {
+    report.Info(
+        Format("%s: too many patterns to compare them all; some "
+               "overrides among them may not be shown.",
+               path.c_str()));
+  }
+}
+
 void CheckUserList(Platform& platform, const std::string& path,
                    Report& report) {
   if (path.empty()) return;  // reported as a missing setting
@@ -166,15 +267,39 @@ void CheckUserList(Platform& platform, const std::string& path,
              path.c_str()));
   // A long list is for the owner to read in the file; its first entries
   // show whether the levels mean what he thinks.
+  LevelReview review(list);
   const auto& entries = list.Entries();
   int shown = 0;
   for (auto it = entries.rbegin();
        it != entries.rend() && shown < kMostLevelsShown; ++it, ++shown) {
-    report.Info(Format("  %s %d: %s", it->name.c_str(), it->level,
-                       LevelMeaning(it->level)));
+    const auto overridden = review.OverrideOf(*it);
+    if (!overridden) {
+      report.Info(Format("  %s %d: %s", it->name.c_str(), it->level,
+                         LevelMeaning(it->level)));
+    } else if (overridden->whole) {
+      report.Info(Format("  %s %d: level %d from the later \"%s %d\": %s",
+                         it->name.c_str(), it->level, overridden->winner->level,
+                         overridden->winner->name.c_str(),
+                         overridden->winner->level,
+                         LevelMeaning(overridden->winner->level)));
+    } else {
+      report.Info(
+          Format("  %s %d: %s; %s, for one, has level %d from the "
+                 "later \"%s %d\"",
+                 it->name.c_str(), it->level, LevelMeaning(it->level),
+                 overridden->example.c_str(), overridden->winner->level,
+                 overridden->winner->name.c_str(), overridden->winner->level));
+    }
   }
   if (list.Count() > shown) {
     report.Info(Format("  %d more entries not shown.", list.Count() - shown));
+  }
+  ReportOverrides(list, review, path, report);
+  if (!review.AnybodyAtOrAbove(kMasterLevel)) {
+    report.Problem(
+        Format("%s: nobody is left at level %d or above: no one "
+               "can add a user or change a level by command.",
+               path.c_str(), kMasterLevel));
   }
 }
 
@@ -192,8 +317,24 @@ int RunCheck(Platform& platform, std::FILE* out) {
     return report.Finish();
   }
   CheckSettings(settings, report);
+  if (const auto home = settings.lineOfKey.find("home");
+      home != settings.lineOfKey.end()) {
+    CheckHome(settings.homeChannel, home->second, report);
+  }
   CheckServer(settings.server, platform, report);
+  CheckReadableByOthers(kConfigPath, "both passwords", report);
+  CheckWritable(platform, settings.userListPath, report);
+  if (!settings.userListPath.empty()) {
+    CheckReadableByOthers(settings.userListPath, "everybody's level", report);
+  }
   CheckUserList(platform, settings.userListPath, report);
+  if (platform.RunsAsRoot()) {
+    // Not counted: the check may be run as root on a service's files, but
+    // the bot itself needs no privileges (the service runs it as vex).
+    report.Info(
+        "Running as root: run the bot itself as an ordinary user, never as "
+        "root.");
+  }
   return report.Finish();
 }
 

@@ -1,6 +1,8 @@
 #include <cstdarg>
+#include <string>
 
 #include "bot/chat_client.h"
+#include "core/format.h"
 
 namespace vex {
 
@@ -16,6 +18,14 @@ int ChatClient::Log(const char* format, ...) {
   const int written = log_.LogV(format, arguments);
   va_end(arguments);
   return written;
+}
+
+int ChatClient::Problem(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string message = FormatV(format, arguments);
+  va_end(arguments);
+  return log_.Problem("%s", message.c_str());
 }
 
 int ChatClient::LogLimited(LogKind kind, const char* format, ...) {

@@ -33,7 +33,7 @@ int ChatClient::RunSession() {
         } else if (!loginWatch_.confirmed()) {
           std::string refusal;
           if (!loginWatch_.NoteLine(line, &refusal)) {
-            Log("%s", refusal.c_str());
+            Problem("%s", refusal.c_str());
             return 0;
           }
         }
@@ -51,7 +51,7 @@ int ChatClient::RunSession() {
     std::string timedOut;
     if (loginWatch_.TimedOut(platform_.MonotonicSeconds(), lines.Unfinished(),
                              &timedOut)) {
-      Log("%s", timedOut.c_str());
+      Problem("%s", timedOut.c_str());
       return 0;
     }
     KeepHome();

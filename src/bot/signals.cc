@@ -22,7 +22,9 @@ void ChatClient::OnHangUp() {
 
 void ChatBot::OnHangUp() {
   ChatClient::OnHangUp();
-  // Validations live in the seen list, which this leaves alone.
+  // Validations live in the seen list, which this leaves alone. The
+  // configuration comes first: it may name another user list.
+  ReloadConfig();
   ReloadUserList();
 }
 

@@ -51,6 +51,8 @@ std::optional<int> StartUp(ChatBot& bot, Platform& platform, InstanceLock& lock,
                    problem.c_str());
       break;
   }
+  // What the owner must act on while the bot runs goes to the journal too.
+  bot.TellProblemsOn(err);
   if (!bot.OpenLog("Vex.log")) {
     std::fprintf(err, "Vex.log: cannot open: %s; running without a log\n",
                  std::strerror(errno));
@@ -60,6 +62,10 @@ std::optional<int> StartUp(ChatBot& bot, Platform& platform, InstanceLock& lock,
   if (!bot.Setup("Vex.cfg")) {
     std::fprintf(err, "%s\n", bot.setupError().c_str());
     return 1;
+  }
+  for (const std::string& problem :
+       bot.settings().ExamplePasswordsLeft("Vex.cfg")) {
+    bot.Problem("%s", problem.c_str());
   }
   return std::nullopt;
 }

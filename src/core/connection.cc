@@ -25,6 +25,16 @@ bool IsDottedAddress(const std::string& server) {
 Connection::~Connection() { Close(); }
 
 bool Connection::Open() {
+  if (Attempt()) {
+    failuresBeforeOpen_ = failuresInARow_;
+    failuresInARow_ = 0;
+    return true;
+  }
+  ++failuresInARow_;
+  return false;
+}
+
+bool Connection::Attempt() {
   uint32_t address = 0;
   if (IsDottedAddress(server_)) {
     address = platform_.DottedAddress(server_);

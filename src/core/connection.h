@@ -42,6 +42,10 @@ class Connection {
   // When the last connection was made, in monotonic seconds.
   int64_t connectedAt() const { return connectedAt_; }
   const std::string& failure() const { return failure_; }
+  // The attempts that failed since the last connection was made, and the
+  // number that had failed before it was.
+  int failuresInARow() const { return failuresInARow_; }
+  int failuresBeforeOpen() const { return failuresBeforeOpen_; }
   // Closes the socket if one is open.
   void Close();
 
@@ -55,11 +59,16 @@ class Connection {
   LineFramer& lines() { return lines_; }
 
  private:
+  // Open's work, without the counting.
+  bool Attempt();
+
   Platform& platform_;
   std::string server_;
   int sock_ = -1;
   int64_t connectedAt_ = 0;
   std::string failure_;
+  int failuresInARow_ = 0;
+  int failuresBeforeOpen_ = 0;
   LineFramer lines_;
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/format.h"
@@ -52,8 +53,8 @@ int LogFile::Reopen() {
   std::FILE* fresh = OpenForAppending(path_.c_str());
   if (fresh == nullptr) {
     const int error = errno;
-    Log("Cannot reopen %s: %s; the log goes on where it was.", path_.c_str(),
-        std::strerror(error));
+    Problem("Cannot reopen %s: %s; the log goes on where it was.",
+            path_.c_str(), std::strerror(error));
     return 0;
   }
   file_.reset(fresh);
@@ -85,6 +86,42 @@ int LogFile::LogV(const char* format, va_list arguments) {
   // killed at any moment.
   std::fflush(file_.get());
   return 1;
+}
+
+int LogFile::Problem(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = FormatV(format, arguments);
+  va_end(arguments);
+  const int written = Log("%s", message.c_str());
+  TellProblemStream(std::move(message));
+  return written;
+}
+
+int LogFile::ProblemLimited(LogKind kind, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = FormatV(format, arguments);
+  va_end(arguments);
+  if (!LogLimited(kind, "%s", message.c_str())) return 0;
+  TellProblemStream(std::move(message));
+  return 1;
+}
+
+void LogFile::ProblemOver(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string message = FormatV(format, arguments);
+  va_end(arguments);
+  TellProblemStream(std::move(message));
+}
+
+void LogFile::TellProblemStream(std::string message) {
+  if (problems_ == nullptr) return;
+  StripLineBreaks(message);
+  std::fprintf(problems_, "%s\n",
+               EscapeControlBytes(message, kMaxLogMessage).c_str());
+  std::fflush(problems_);
 }
 
 int LogFile::LogLimited(LogKind kind, const char* format, ...) {

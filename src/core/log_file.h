@@ -45,6 +45,24 @@ class LogFile {
       __attribute__((format(printf, 3, 4)));
   int LogLimitedV(LogKind kind, const char* format, va_list arguments)
       __attribute__((format(printf, 3, 0)));
+  // Where the lines that an owner must act on go as well as to the log:
+  // standard error, which the journal keeps when systemd runs the bot.
+  // Null (the default): nowhere but the log. The stream must outlive the
+  // log.
+  void TellProblemsOn(std::FILE* stream) { problems_ = stream; }
+  // A line that an owner must act on: logged as Log logs it, and the same
+  // words, a line of their own, on the problem stream, also when no log is
+  // open.
+  int Problem(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A Problem of a kind that others can make the bot meet again and again:
+  // the problem stream hears of it only when the log writes it.
+  int ProblemLimited(LogKind kind, const char* format, ...)
+      __attribute__((format(printf, 3, 4)));
+  // That a problem told on the problem stream is over: there only, as the
+  // log has its own lines for what happens next.
+  void ProblemOver(const char* format, ...)
+      __attribute__((format(printf, 2, 3)));
+
   // Whether limited lines were left out whose counts are not yet written.
   bool HasLeftOut() const { return limiter_.HasLeftOut(); }
   // Writes the counts of limited lines left out in minutes that are over.
@@ -59,7 +77,11 @@ class LogFile {
   std::unique_ptr<std::FILE, Closer> file_;
   // Where the log lives, kept for Reopen.
   std::string path_;
+  // A line on the problem stream, if there is one.
+  void TellProblemStream(std::string message);
+
   LogLimiter limiter_;
+  std::FILE* problems_ = nullptr;
 };
 
 }  // namespace vex

@@ -46,6 +46,7 @@ void LoginWatch::StartConnection() {
 void LoginWatch::LoginOffered(uint64_t id, int64_t sentAt) {
   lineId_ = id;
   sentAt_ = sentAt;
+  offeredPassword_ = password_;
 }
 
 void LoginWatch::NoteSent(uint64_t id, int64_t now) {
@@ -65,16 +66,33 @@ std::string LoginWatch::Quotable(std::string_view text,
   StripLineBreaks(quoted);
   // The server has no reason to repeat the password; if it ever does, the
   // log still must not show it.
-  if (maskPassword && !password_.empty()) {
-    // The search goes on behind each mask: a password such as "a" or "word"
-    // is found within the mask itself.
-    constexpr std::string_view kMask = "(password)";
-    for (size_t at = 0; (at = quoted.find(password_, at)) != std::string::npos;
-         at += kMask.size()) {
-      quoted.replace(at, password_.size(), kMask);
+  if (!maskPassword) return quoted;
+  // A reload may have changed the password since the login went out: the
+  // server can only repeat the one it was sent, but both stay out, the
+  // longer tried first. One pass from left to right, which goes on behind
+  // each mask: a password such as "a" or "word" is found within the mask.
+  const bool offeredFirst = offeredPassword_.size() > password_.size();
+  const std::string& first = offeredFirst ? offeredPassword_ : password_;
+  const std::string& second = offeredFirst ? password_ : offeredPassword_;
+  constexpr std::string_view kMask = "(password)";
+  std::string masked;
+  for (size_t at = 0; at < quoted.size();) {
+    const std::string* found = nullptr;
+    for (const std::string* password : {&first, &second}) {
+      if (!password->empty() &&
+          quoted.compare(at, password->size(), *password) == 0) {
+        found = password;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      masked += quoted[at++];
+    } else {
+      masked += kMask;
+      at += found->size();
     }
   }
-  return quoted;
+  return masked;
 }
 
 bool LoginWatch::NoteLine(std::string_view line, std::string* logLine) {

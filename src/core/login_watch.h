@@ -64,6 +64,8 @@ class LoginWatch {
  private:
   std::string userName_;
   std::string password_;
+  // The password of the login line last offered.
+  std::string offeredPassword_;
   bool confirmed_ = false;
   uint64_t lineId_ = 0;
   int64_t sentAt_ = -1;

@@ -29,4 +29,47 @@ std::string Settings::AccountProblem(const char* configPath) const {
   return "";
 }
 
+std::vector<std::string> Settings::ChangedKeys(const Settings& other) const {
+  const auto sameQuota = [](const ServerQuota& a, const ServerQuota& b) {
+    return a.units == b.units && a.windowSeconds == b.windowSeconds &&
+           a.charactersPerUnit == b.charactersPerUnit &&
+           a.longestLine == b.longestLine;
+  };
+  const std::pair<const char*, bool> kKeys[] = {
+      {"username", userName == other.userName},
+      {"password", password == other.password},
+      {"server", server == other.server},
+      {"home", homeChannel == other.homeChannel},
+      {"userlist", userListPath == other.userListPath},
+      {"accesspassword", accessPassword == other.accessPassword},
+      {"opflags", opFlags == other.opFlags},
+      {"quota", sameQuota(quota, other.quota)},
+      {"seenlimit", seenLimit == other.seenLimit},
+  };
+  std::vector<std::string> changed;
+  for (const auto& [key, same] : kKeys) {
+    if (!same) changed.emplace_back(key);
+  }
+  return changed;
+}
+
+std::vector<std::string> Settings::ExamplePasswordsLeft(
+    const char* configPath) const {
+  // The passwords examples/Vex.cfg ships with.
+  constexpr const char* kExamplePasswords[] = {"change-me", "change-me-too"};
+  std::vector<std::string> problems;
+  for (const auto& [key, value] :
+       {std::pair{"password", &password},
+        std::pair{"accesspassword", &accessPassword}}) {
+    for (const char* example : kExamplePasswords) {
+      if (*value == example) {
+        problems.push_back(
+            Format("%s: %s is still the example's \"%s\"; choose your own.",
+                   configPath, key, example));
+      }
+    }
+  }
+  return problems;
+}
+
 }  // namespace vex

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/server_quota.h"
 
@@ -37,6 +38,14 @@ struct Settings {
   // Why the account cannot log in ("Vex.cfg: username is not set"); empty
   // when it can.
   std::string AccountProblem(const char* configPath) const;
+  // A line for each password still the one the shipped example gives,
+  // which everybody can read ("Vex.cfg: password is still the example's
+  // \"change-me\"; choose your own.").
+  std::vector<std::string> ExamplePasswordsLeft(const char* configPath) const;
+  // The keys whose values differ between this and `other`, by their names
+  // in the file and in its order of keys ("username", ..., "seenlimit");
+  // where a key was set plays no part.
+  std::vector<std::string> ChangedKeys(const Settings& other) const;
 };
 
 }  // namespace vex

@@ -71,6 +71,10 @@ class CommandContext {
                         int32_t level) = 0;
   virtual int RemoveAccess(std::string_view pattern) = 0;
   virtual int SaveAccessList(const std::string& requester) = 0;
+  // Before a change: reads the file again when it changed on disk since
+  // the list last read or wrote it, so that the change, and its save, go
+  // to what the file now holds.
+  virtual void ReadAccessListIfChanged() = 0;
   // Whispers the entries of level `limit` or below.
   virtual void ListAccess(const std::string& speaker, int32_t limit) = 0;
   // 1 when `given` is the access password: `speaker` is validated.

@@ -216,6 +216,8 @@ int UserAdd(CommandContext& bot, const std::string& speaker,
   if (name.empty() || !ParseWholeNumber(levelWord, &level)) {
     return ReplyUsage(bot, speaker, "useradd");
   }
+  // The rules are judged against what the file holds now.
+  bot.ReadAccessListIfChanged();
   // Refused first: the answer about a listed name tells its level.
   if (!bot.accessList().MayAdd(speaker, name, level)) {
     return InsufficientPrivilege(bot, speaker);
@@ -244,6 +246,7 @@ int ListShitlisted(CommandContext& bot, const std::string& speaker,
 int Delete(CommandContext& bot, const std::string& speaker,
            const char* arguments) {
   const std::string target = WordOf(arguments);
+  bot.ReadAccessListIfChanged();
   if (!bot.accessList().MayDelete(speaker, target)) {
     return InsufficientPrivilege(bot, speaker);
   }
@@ -261,6 +264,7 @@ int ShitAdd(CommandContext& bot, const std::string& speaker,
   const std::string target = WordOf(arguments);
   // An empty pattern names nobody, and would vanish at the next load.
   if (target.empty()) return ReplyUsage(bot, speaker, "shitadd");
+  bot.ReadAccessListIfChanged();
   if (!bot.accessList().MayAdd(speaker, target, 0)) {
     return InsufficientPrivilege(bot, speaker);
   }

@@ -25,7 +25,9 @@ std::string FormatCTime(const std::tm& when) {
   return text;
 }
 
-std::string Platform::CTimeText() { return FormatCTime(LocalTime(WallSeconds())); }
+std::string Platform::CTimeText() {
+  return FormatCTime(LocalTime(WallSeconds()));
+}
 
 int Platform::LocalHour() { return LocalTime(WallSeconds()).tm_hour; }
 

@@ -63,6 +63,12 @@ class Platform {
   // a burst that needed much of it.
   virtual void ReleaseFreeMemory() {}
 
+  // Whether the process has the super-user's rights, and whether it may
+  // make files in `directory` (empty: the working directory): what the
+  // owner's check looks at before the bot meets them.
+  virtual bool RunsAsRoot() = 0;
+  virtual bool MayWriteIn(const std::string& directory) = 0;
+
   // Whole seconds of a clock that never goes back; for pacing and flood
   // stamps.
   virtual int64_t MonotonicSeconds() = 0;

@@ -257,6 +257,13 @@ void PosixPlatform::CloseSocket(int sock) { close(sock); }
 
 void PosixPlatform::ReleaseFreeMemory() { malloc_trim(0); }
 
+bool PosixPlatform::RunsAsRoot() { return geteuid() == 0; }
+
+bool PosixPlatform::MayWriteIn(const std::string& directory) {
+  // Making a file takes write and search rights on the directory.
+  return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+}
+
 void PosixPlatform::SleepSeconds(int seconds) {
   // A second at a time: a signal that lands just before a step begins, and
   // so does not interrupt it, is seen when the step ends.

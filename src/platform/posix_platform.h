@@ -29,6 +29,8 @@ class PosixPlatform : public Platform {
   void SleepSeconds(int seconds) override;
   Signals TakeSignals() override;
   void ReleaseFreeMemory() override;
+  bool RunsAsRoot() override;
+  bool MayWriteIn(const std::string& directory) override;
   int64_t MonotonicSeconds() override;
   int64_t WallSeconds() override;
   std::tm LocalTime(int64_t wallSeconds) override;

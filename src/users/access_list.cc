@@ -19,14 +19,23 @@ bool IsPlainName(std::string_view pattern) {
 
 }  // namespace
 
-bool AccessList::Save(std::string* failure, std::string* reason) const {
-  return SaveUserList(*this, path_, failure, reason) != 0;
+bool AccessList::Load(const NoteSink& note, std::string* failure) {
+  if (!LoadUserList(*this, path_, note, failure)) return false;
+  stamp_ = FileStamp::Of(path_);
+  return true;
+}
+
+bool AccessList::Save(std::string* failure, std::string* reason) {
+  if (!SaveUserList(*this, path_, failure, reason)) return false;
+  stamp_ = FileStamp::Of(path_);
+  return true;
 }
 
 bool AccessList::Reload(const NoteSink& note, std::string* failure) {
   UserList fresh(clock_);
   if (!LoadUserList(fresh, path_, note, failure)) return false;
   UserList::operator=(std::move(fresh));
+  stamp_ = FileStamp::Of(path_);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_stamp.h"
 #include "core/input_file.h"
 #include "users/user_list.h"
 
@@ -29,13 +30,20 @@ class AccessList : public UserList {
 
   void SetPath(std::string path) { path_ = std::move(path); }
   const std::string& path() const { return path_; }
+  // Adds the file's entries to the list, telling `note` of every line it
+  // skips; false, with the reason in `*failure`, when the file cannot be
+  // read.
+  bool Load(const NoteSink& note, std::string* failure);
   // Writes the list to its file; false, with the log's words in `*failure`
   // and the user's in `*reason`, when it cannot.
-  bool Save(std::string* failure, std::string* reason) const;
+  bool Save(std::string* failure, std::string* reason);
   // Replaces the list with the file's contents, telling `note` of every
   // line it skips; false, with the list as it was and the reason in
   // `*failure`, when the file cannot be read.
   bool Reload(const NoteSink& note, std::string* failure);
+  // Whether the file is not the one the list last read or wrote: an owner
+  // edited it by hand, or put another in its place.
+  bool ChangedOnDisk() const { return FileStamp::Of(path_) != stamp_; }
 
   // Whether `speaker` may add the new entry `pattern` at `level`: below his
   // own level only, and never one that would decide the level of a user at
@@ -66,6 +74,8 @@ class AccessList : public UserList {
  private:
   Platform& clock_;
   std::string path_;
+  // The file as the list last read or wrote it.
+  FileStamp stamp_;
 };
 
 }  // namespace vex

@@ -1,10 +1,5 @@
 #include "users/user_list_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,32 +10,12 @@
 #include "core/format.h"
 #include "core/input_file.h"
 #include "core/line_pieces.h"
+#include "core/replaced_file.h"
 #include "core/text.h"
 
 namespace vex {
 
 namespace {
-
-// A file descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting the result.
-  int Close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // Words are separated by spaces and tabs; CR and LF end a word too.
 bool IsSeparator(char c) {
@@ -60,17 +35,6 @@ bool NextWord(const char*& cursor, std::string_view* word) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string Reason(const char* what, const std::string& path) {
-  return Format("%s %s: %s", what, path.c_str(), std::strerror(errno));
-}
-
 // Why a user list file could not be loaded, in the words the bot has
 // always used for a missing or unreadable one.
 std::string Failure(const InputFile& file, const std::string& path) {
@@ -84,14 +48,6 @@ std::string Failure(const InputFile& file, const std::string& path) {
     default:
       return Format("%s: %s", path.c_str(), file.Problem().c_str());
   }
-}
-
-// Fills in why a save failed: the whole story and the system's reason.
-int SaveFailed(std::string story, std::string* failure, std::string* reason,
-               int error) {
-  if (failure) *failure = std::move(story);
-  if (reason) *reason = std::strerror(error);
-  return 0;
 }
 
 std::string Contents(const UserList& list, const std::string& path) {
@@ -108,16 +64,6 @@ std::string Contents(const UserList& list, const std::string& path) {
                        it->name.c_str(), it->level);
   }
   return contents;
-}
-
-// The mode a new file gets: what the old file had, else the usual mode
-// under the process's umask.
-mode_t ModeFor(const std::string& path) {
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -212,49 +158,7 @@ int LoadUserList(UserList& list, const std::string& path, const NoteSink& note,
 
 int SaveUserList(const UserList& list, const std::string& path,
                  std::string* failure, std::string* reason) {
-  const std::string contents = Contents(list, path);
-  // One fixed name: a save that a crash interrupted leaves its temporary
-  // file behind, and the next save removes it instead of adding another.
-  // O_EXCL after the unlink never writes through a planted link.
-  const std::string temporary = path + ".tmp";
-  ::unlink(temporary.c_str());
-  Descriptor fd(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.get() < 0) {
-    const int error = errno;
-    return SaveFailed(Reason("cannot create", temporary), failure, reason,
-                      error);
-  }
-  auto fail = [&](const char* what) {
-    const int error = errno;
-    std::string story = Reason(what, temporary);
-    ::unlink(temporary.c_str());
-    return SaveFailed(std::move(story), failure, reason, error);
-  };
-  ::fchmod(fd.get(), ModeFor(path));
-  size_t written = 0;
-  while (written < contents.size()) {
-    ssize_t n =
-        ::write(fd.get(), contents.data() + written, contents.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;  // a write that takes nothing sets no errno
-    if (n <= 0) return fail("cannot write");
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) return fail("cannot sync");
-  if (fd.Close() != 0) return fail("cannot close");
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::string story = Format("cannot rename %s to %s: %s", temporary.c_str(),
-                               path.c_str(), std::strerror(error));
-    ::unlink(temporary.c_str());
-    return SaveFailed(std::move(story), failure, reason, error);
-  }
-  // The rename itself must reach the disk before we call the list saved.
-  Descriptor directory(
-      ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
-  return 1;
+  return ReplaceFileContents(path, Contents(list, path), true, failure, reason);
 }
 
 }  // namespace vex

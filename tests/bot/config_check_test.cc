@@ -5,10 +5,12 @@
 #include "bot/config_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,16 @@ std::vector<std::string> Listing() {
 
 class ConfigCheckTest : public ::testing::Test {
  protected:
-  ConfigCheckTest() : previous_(std::filesystem::current_path()) {
+  // Files as an owner who keeps them to himself makes them; the test of
+  // files others can read makes its own.
+  ConfigCheckTest()
+      : previous_(std::filesystem::current_path()), umask_(umask(077)) {
     std::filesystem::current_path(dir.path());
   }
-  ~ConfigCheckTest() override { std::filesystem::current_path(previous_); }
+  ~ConfigCheckTest() override {
+    umask(umask_);
+    std::filesystem::current_path(previous_);
+  }
 
   // Runs the check; the report goes to `report`.
   int Check() {
@@ -76,6 +84,7 @@ class ConfigCheckTest : public ::testing::Test {
 
  private:
   std::filesystem::path previous_;
+  mode_t umask_;
 };
 
 TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
@@ -99,7 +108,9 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
        "whole number.\n"
        "Levels from VexU.lst (where patterns overlap, the later line wins):\n"
        "  *lamer* 0: shitlisted, banned on sight\n"
-       "1 problem found.\n"},
+       "VexU.lst: nobody is left at level 100 or above: no one can add a "
+       "user or change a level by command.\n"
+       "2 problems found.\n"},
       {"no level", kConfig, "*lamer* 0\nOwner\nAnn 75\nBob -1\nCarl 60\n",
        "Skipped VexU.lst line 2: \"Owner\" has no level.\n"
        "Levels from VexU.lst (where patterns overlap, the later line wins):\n"
@@ -107,7 +118,64 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
        "  Ann 75: the operator commands\n"
        "  Bob -1: shown by shitlist, but not banned\n"
        "  Carl 60: no command but validate and help\n"
-       "1 problem found.\n"},
+       "VexU.lst: nobody is left at level 100 or above: no one can add a "
+       "user or change a level by command.\n"
+       "2 problems found.\n"},
+      {"the master, then everybody banned", kConfig, "Carol 100\n* 0\n",
+       "Levels from VexU.lst (where patterns overlap, the later line wins):\n"
+       "  Carol 100: level 0 from the later \"* 0\": shitlisted, banned on "
+       "sight\n"
+       "  * 0: shitlisted, banned on sight\n"
+       "VexU.lst: \"Carol 100\" is overridden by the later \"* 0\": the "
+       "master Carol falls to level 0, shitlisted, banned on sight.\n"
+       "VexU.lst: nobody is left at level 100 or above: no one can add a "
+       "user or change a level by command.\n"
+       "2 problems found.\n"},
+      {"the master, then everybody at 20", kConfig,
+       "Owner 100\nCarol 100\n* 20\n",
+       "Levels from VexU.lst (where patterns overlap, the later line wins):\n"
+       "  Owner 100: level 20 from the later \"* 20\": no command but "
+       "validate and help\n"
+       "  Carol 100: level 20 from the later \"* 20\": no command but "
+       "validate and help\n"
+       "  * 20: no command but validate and help\n"
+       "VexU.lst: \"Owner 100\" is overridden by the later \"* 20\": the "
+       "master Owner falls to level 20, no command but validate and help.\n"
+       "VexU.lst: \"Carol 100\" is overridden by the later \"* 20\": the "
+       "master Carol falls to level 20, no command but validate and help.\n"
+       "VexU.lst: nobody is left at level 100 or above: no one can add a "
+       "user or change a level by command.\n"
+       "3 problems found.\n"},
+      {"an operator lowered, a pattern taken in part", kConfig,
+       "Owner 100\nAnn 75\n*ann* 75\nA* 20\n",
+       "Levels from VexU.lst (where patterns overlap, the later line wins):\n"
+       "  Owner 100: every command\n"
+       "  Ann 75: level 20 from the later \"A* 20\": no command but "
+       "validate and help\n"
+       "  *ann* 75: the operator commands; ann, for one, has level 20 from "
+       "the later \"A* 20\"\n"
+       "  A* 20: no command but validate and help\n"
+       "VexU.lst: \"Ann 75\" is overridden by the later \"A* 20\": Ann "
+       "has level 20, no command but validate and help.\n"
+       "VexU.lst: \"*ann* 75\" is overridden for some names by the later "
+       "\"A* 20\": ann, for one, has level 20, no command but validate "
+       "and help.\n"
+       "2 problems found.\n"},
+      {"exceptions after a broad line", kConfig, "* 20\n*lamer* 0\nOwner 100\n",
+       "Levels from VexU.lst (where patterns overlap, the later line wins):\n"
+       "  * 20: no command but validate and help\n"
+       "  *lamer* 0: shitlisted, banned on sight\n"
+       "  Owner 100: every command\n"
+       "No problems found.\n"},
+      {"a comment after home", Replace(kConfig, "= Main", "= Main ; ours"),
+       kUserList,
+       "Vex.cfg line 4: home holds ';', which starts no comment there: the "
+       "bot joins \"Main ; ours\".\n" +
+           kLevels + "1 problem found.\n"},
+      {"blanks after home", Replace(kConfig, "= Main", "= Main  "), kUserList,
+       "Vex.cfg line 4: home ends in blanks, which are part of the name: the "
+       "bot joins \"Main  \".\n" +
+           kLevels + "1 problem found.\n"},
       {"no '=' after username", Replace(kConfig, "username =", "username"),
        kUserList,
        "Skipped Vex.cfg line 1: no '=' after \"username\".\n"
@@ -193,6 +261,80 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
                                       "chat.example.net:6112"}));
 }
 
+TEST_F(ConfigCheckTest, FilesAndRightsTheBotWillMeet) {
+  struct Case {
+    const char* what;
+    mode_t configMode;
+    mode_t userListMode;
+    std::set<std::string> readOnly;
+    bool root;
+    std::string userListPath;
+    std::string before;  // what comes before the levels
+    std::string after;   // what comes after them
+  };
+  const std::vector<Case> kCases = {
+      {"a configuration others can read",
+       0644,
+       0600,
+       {},
+       false,
+       "VexU.lst",
+       "Vex.cfg: every user of this machine can read it, and it holds both "
+       "passwords; chmod o-r Vex.cfg.\n",
+       "1 problem found.\n"},
+      {"a user list others can read",
+       0640,
+       0604,
+       {},
+       false,
+       "VexU.lst",
+       "VexU.lst: every user of this machine can read it, and it holds "
+       "everybody's level; chmod o-r VexU.lst.\n",
+       "1 problem found.\n"},
+      {"a working directory the bot cannot write",
+       0600,
+       0600,
+       {""},
+       false,
+       "VexU.lst",
+       "This directory is not writable: the bot cannot write Vex.log and "
+       "Vex.lock here, nor save VexU.lst.\n",
+       "1 problem found.\n"},
+      {"a user list in a directory the bot cannot write",
+       0600,
+       0600,
+       {"lists"},
+       false,
+       "lists/VexU.lst",
+       "lists/VexU.lst: the directory lists is not writable: every save of "
+       "the user list would fail.\n",
+       "1 problem found.\n"},
+      {"root, told but not counted",
+       0600,
+       0600,
+       {},
+       true,
+       "VexU.lst",
+       "",
+       "Running as root: run the bot itself as an ordinary user, never as "
+       "root.\n"
+       "No problems found.\n"},
+  };
+  std::filesystem::create_directory("lists");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("Vex.cfg", Replace(kConfig, "= VexU.lst", "= " + c.userListPath));
+    WriteFile(c.userListPath, kUserList);
+    ASSERT_EQ(chmod("Vex.cfg", c.configMode), 0);
+    ASSERT_EQ(chmod(c.userListPath.c_str(), c.userListMode), 0);
+    platform.readOnlyDirectories = c.readOnly;
+    platform.runsAsRoot = c.root;
+    EXPECT_EQ(Check(), c.after.ends_with("No problems found.\n") ? 0 : 1);
+    EXPECT_EQ(report, c.before + Replace(kLevels, "VexU.lst", c.userListPath) +
+                          c.after);
+  }
+}
+
 TEST_F(ConfigCheckTest, ListsEveryNoteButOnlyAHundredLevels) {
   std::string config = kConfig;
   for (int i = 0; i < 200'000; ++i) config += "a=b\n";
@@ -214,7 +356,9 @@ TEST_F(ConfigCheckTest, ListsEveryNoteButOnlyAHundredLevels) {
   // The oldest hundred entries, then the count of the rest.
   EXPECT_NE(report.find("  u99 50: no command but validate and help\n"
                         "  50 more entries not shown.\n"
-                        "200000 problems found.\n"),
+                        "VexU.lst: nobody is left at level 100 or above: no "
+                        "one can add a user or change a level by command.\n"
+                        "200001 problems found.\n"),
             std::string::npos)
       << report.substr(report.size() - 300);
   EXPECT_EQ(report.find("  u100 50"), std::string::npos);

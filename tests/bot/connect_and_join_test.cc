@@ -196,6 +196,30 @@ TEST_F(ConnectAndJoinTest, ConnectsAtTheFirstAttemptThatWorks) {
                    "SendNow(): \\x03\\x04robo"}));
 }
 
+TEST_F(ConnectAndJoinTest, StandardErrorHearsOfTheFirstFailureAndTheEnd) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  client.TellProblemsOn(stream);
+  for (int series = 0; series < 2; ++series) {
+    for (int i = 0; i < 3; ++i) platform.AddRefusal();
+    platform.AddConnection();
+    EXPECT_EQ(client.ConnectAndJoin(), 1);
+    client.Disconnect();
+  }
+  // A connection made at once says nothing.
+  platform.AddConnection();
+  EXPECT_EQ(client.ConnectAndJoin(), 1);
+  std::fflush(stream);
+  const std::string told(data, size);
+  std::fclose(stream);
+  std::free(data);
+  const std::string series =
+      "Cannot connect to 10.1.2.3 port 6112: Connection refused\n"
+      "Connected to the server again after 3 failed attempts.\n";
+  EXPECT_EQ(told, series + series);
+}
+
 TEST_F(ConnectAndJoinTest, ReconnectsAtOnceAfterALongConnection) {
   FakeConnection& first =
       platform.AddConnection({Bytes("2010 NAME robo\r\n"), Idle(), Idle(),

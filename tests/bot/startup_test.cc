@@ -71,6 +71,26 @@ class StartUpTest : public ::testing::Test {
   std::filesystem::path previous_;
 };
 
+TEST_F(StartUpTest, TheExamplesPasswordsAreToldOnceOnStandardError) {
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = change-me\nserver = 10.0.0.1\n"
+            "userlist = users.lst\naccesspassword = change-me-too\n");
+  WriteFile("users.lst", "Owner 100\n");
+  EXPECT_EQ(Run(), std::nullopt) << err.Text();
+  const std::string told =
+      "Vex.cfg: password is still the example's \"change-me\"; choose your "
+      "own.\n"
+      "Vex.cfg: accesspassword is still the example's \"change-me-too\"; "
+      "choose your own.\n";
+  EXPECT_EQ(err.Text(), told);
+  const std::string log = ReadFile("Vex.log");
+  EXPECT_NE(log.find(" Vex.cfg: password is still the example's "
+                     "\"change-me\"; choose your own.\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(out.Text(), "");
+}
+
 TEST_F(StartUpTest, TheSocketLibraryCannotStart) {
   platform.startResult = 10091;
   WriteFile("Vex.cfg", "userlist = users.lst\n");
@@ -149,6 +169,10 @@ TEST_F(StartUpTest, AFailedSetUpEndsWithOneLineOnStandardError) {
       {"blank password",
        "username = Robo\npassword = \t\nuserlist = users.lst\n", true,
        "Vex.cfg: password is empty\n"},
+      // It would only log failed connections to 255.255.255.255.
+      {"no server", kAccount, true, "Vex.cfg: server is not set\n"},
+      {"blank server", kAccount + "server =  \n", true,
+       "Vex.cfg: server is empty\n"},
   };
   for (const Case& c : kCases) {
     std::filesystem::remove("VexU.lst");
@@ -177,7 +201,7 @@ TEST_F(StartUpTest, AFailedSetUpEndsWithOneLineOnStandardError) {
 TEST_F(StartUpTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
   WriteFile("Vex.cfg",
             "\xEF\xBB\xBFusername = Robo\npassword = secretpw\n"
-            "userlist = users.lst\n");
+            "userlist = users.lst\nserver = 10.0.0.1\n");
   WriteFile("users.lst", "\xEF\xBB\xBFOwner 100\n");
   EXPECT_EQ(Run(), std::nullopt) << err.Text();
   EXPECT_EQ(bot.settings().userName, "Robo");
@@ -188,7 +212,8 @@ TEST_F(StartUpTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
 TEST_F(StartUpTest, ALockFileLeftByAnEndedBotStopsNobody) {
   WriteFile("Vex.lock", "999999\n");
   WriteFile("Vex.cfg",
-            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n"
+            "server = 10.0.0.1\n");
   WriteFile("users.lst", "");
   EXPECT_EQ(Run(), std::nullopt) << err.Text();
   EXPECT_EQ(ReadFile("Vex.lock"), std::to_string(::getpid()) + "\n");
@@ -196,7 +221,8 @@ TEST_F(StartUpTest, ALockFileLeftByAnEndedBotStopsNobody) {
 
 TEST_F(StartUpTest, ASecondBotInTheDirectoryIsTurnedAway) {
   WriteFile("Vex.cfg",
-            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n"
+            "server = 10.0.0.1\n");
   WriteFile("users.lst", "");
   ASSERT_EQ(Run(), std::nullopt) << err.Text();
   const std::string pid = std::to_string(::getpid());
@@ -231,7 +257,8 @@ TEST_F(StartUpTest, ASecondBotInTheDirectoryIsTurnedAway) {
 TEST_F(StartUpTest, ALogThatCannotBeOpenedDoesNotStopTheBot) {
   std::filesystem::create_directory("Vex.log");
   WriteFile("Vex.cfg",
-            "username = Robo\npassword = secretpw\nuserlist = users.lst\n");
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n"
+            "server = 10.0.0.1\n");
   WriteFile("users.lst", "");
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_EQ(out.Text(), "");

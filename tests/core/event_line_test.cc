@@ -246,8 +246,11 @@ TEST(EventLineTest, CodesNearFourDigitsMatchTheRuntimeScan) {
         "1005/ TALK a 0010", "0005 TALK a 0010", "9999 TALK a 0010",
         "10050 TALK a 0010", "1005", "1005 ", "1005\"x\"", "100 TALK a 0010",
         "1 05 TALK a 0010", "+1005 TALK a 0010", "-1005 TALK a 0010",
-        " 1005 TALK a 0010", "1005\x80 TALK a 0010", "\xb1" "005 TALK a 0010",
-        "10\x00" "5 TALK"}) {
+        " 1005 TALK a 0010", "1005\x80 TALK a 0010",
+        "\xb1"
+        "005 TALK a 0010",
+        "10\x00"
+        "5 TALK"}) {
     const RuntimeFields expected = ReadWithTheRuntime(line);
     EventFields fields;
     ParseEventLine(line, &fields);

@@ -46,6 +46,53 @@ TEST_F(LogFileTest, EachMessageIsOneLineWithItsTime) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("other.log")));
 }
 
+TEST_F(LogFileTest, ProblemsReachTheProblemStreamInTheLogsWords) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  // Without a log open, the stream still hears of them.
+  log.TellProblemsOn(stream);
+  EXPECT_EQ(log.Problem("before the log"), 0);
+  const std::string path = dir.File("Vex.log");
+  ASSERT_EQ(log.Open(path.c_str()), 1);
+  EXPECT_EQ(log.Log("only the log"), 1);
+  EXPECT_EQ(log.Problem("Login refused by the server: \"%s\"", "x\x1b[2J"), 1);
+  log.ProblemOver("Connected to the server again after %d failed attempts.", 3);
+  std::fclose(stream);
+  const std::string told(data, size);
+  std::free(data);
+  EXPECT_EQ(told,
+            "before the log\n"
+            "Login refused by the server: \"x\\x1b[2J\"\n"
+            "Connected to the server again after 3 failed attempts.\n");
+  EXPECT_EQ(ReadFile(path),
+            "Mon Dec 07 09:05:03 2026 only the log\r\n"
+            "Mon Dec 07 09:05:03 2026 Login refused by the server: "
+            "\"x\\x1b[2J\"\r\n");
+}
+
+TEST_F(LogFileTest, AProblemOthersCanRepeatIsToldWithinTheLogsBudget) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  log.TellProblemsOn(stream);
+  ASSERT_EQ(log.Open(dir.File("Vex.log").c_str()), 1);
+  int written = 0;
+  for (int i = 0; i < 1000; ++i) {
+    written += log.ProblemLimited(LogKind::kFailedSave,
+                                  "Cannot save the user list: full");
+  }
+  std::fclose(stream);
+  const std::string told(data, size);
+  std::free(data);
+  EXPECT_EQ(written, 10);
+  std::string expected;
+  for (int i = 0; i < written; ++i) {
+    expected += "Cannot save the user list: full\n";
+  }
+  EXPECT_EQ(told, expected);
+}
+
 TEST_F(LogFileTest, AReopenFollowsTheFileAfterARotation) {
   const std::string path = dir.File("Vex.log");
   ASSERT_EQ(log.Open(path.c_str()), 1);

@@ -93,6 +93,30 @@ TEST(LoginWatchTest, AnUnconfirmedLoginQuotesTheLastWordsMasked) {
   EXPECT_FALSE(confirmed.TimedOut(1'000'000, "", &logLine));
 }
 
+TEST(LoginWatchTest, APasswordChangedByAReloadLeavesTheOfferedOneMasked) {
+  LoginWatch watch = Watch("Robo", "old-secret");
+  watch.LoginOffered(1, 0);
+  // A SIGHUP brings the next login's password while this one is pending.
+  watch.SetAccount("Robo", "new-secret");
+  std::string logLine;
+  ASSERT_TRUE(watch.NoteLine("you sent old-secret, not new-secret", &logLine));
+  ASSERT_TRUE(watch.TimedOut(LoginWatch::kConfirmationSeconds, "", &logLine));
+  EXPECT_EQ(logLine,
+            "No login confirmation from the server within 30 seconds; its "
+            "last words: \"you sent (password), not (password)\"");
+  EXPECT_EQ(watch.LoginLine(), "\x03\x04Robo\r\nnew-secret\r\n");
+
+  // One password within the other, and within the mask: each masked once.
+  LoginWatch nested = Watch("Robo", "ass");
+  nested.LoginOffered(1, 0);
+  nested.SetAccount("Robo", "pass");
+  ASSERT_TRUE(nested.NoteLine("pass, ass and password", &logLine));
+  ASSERT_TRUE(nested.TimedOut(LoginWatch::kConfirmationSeconds, "", &logLine));
+  EXPECT_EQ(logLine,
+            "No login confirmation from the server within 30 seconds; its "
+            "last words: \"(password), (password) and (password)word\"");
+}
+
 TEST(LoginWatchTest, PausesDoubleWhileLoginsFailAndStartAfreshOnceOneHolds) {
   LoginWatch watch = Watch("Robo", "pw");
   std::string logLine;

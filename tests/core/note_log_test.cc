@@ -96,8 +96,9 @@ TEST_F(NoteLogTest, TheCountFollowsTheHundredthNoteOnlyWhenOneWasLeftOut) {
 
 TEST_F(NoteLogTest, StartUpLogsAHundredNotesAboutEachFile) {
   const std::string config = dir.File("Vex.cfg");
-  std::string contents = "username = Robo\npassword = secretpw\nuserlist = " +
-                         bot.settings().userListPath + "\n";
+  std::string contents =
+      "username = Robo\npassword = secretpw\nserver = 10.0.0.1\nuserlist = " +
+      bot.settings().userListPath + "\n";
   for (int i = 0; i < 120; ++i) contents += "colour = red\n";
   WriteFile(config, contents);
   WriteBadLevels(130);

@@ -391,6 +391,11 @@ void BotProcess::WriteFile(const std::string& name,
                            std::string_view contents) const {
   std::ofstream out(workDir_ / name, std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  // As an owner keeps them: the configuration holds the passwords.
+  std::filesystem::permissions(
+      workDir_ / name,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 std::string BotProcess::ReadFile(const std::string& name) const {
@@ -516,6 +521,16 @@ std::string SandboxProcess::Stdout() const {
 
 std::string SandboxProcess::Stderr() const {
   return ReadWholeFile(root_ / "stderr");
+}
+
+std::string WithoutRootNotice(std::string report) {
+  const std::string notice =
+      "Running as root: run the bot itself as an ordinary user, never as "
+      "root.\n";
+  if (const size_t at = report.find(notice); at != std::string::npos) {
+    report.erase(at, notice.size());
+  }
+  return report;
 }
 
 std::string BasicConfig(const std::string& address,

@@ -104,7 +104,8 @@ TEST(FilesE2eTest, DevicesInsteadOfFilesFailAtOnce) {
     EXPECT_EQ(bot.Run({"--check"}), std::optional<int>(1));
     EXPECT_LT(Clock::now() - startedAt, kWithinASecond);
     EXPECT_LT(bot.peakKiB(), kSmallKiB);
-    EXPECT_EQ(bot.Stdout(), problem + ".\n1 problem found.\n");
+    EXPECT_EQ(WithoutRootNotice(bot.Stdout()),
+              problem + ".\n1 problem found.\n");
   }
   EXPECT_EQ(server.ConnectionCount(), 0u);
 }

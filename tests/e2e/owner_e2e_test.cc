@@ -131,9 +131,21 @@ TEST(OwnerE2eTest, CheckGivesItsVerdictOnTheExamples) {
   for (const char* name : {"Vex.cfg", "VexU.lst"}) {
     std::filesystem::copy_file(examples / name, bot.workDir() / name);
   }
+  // Copied as they are, others may read them.
+  EXPECT_EQ(bot.Run({"--check"}), std::optional<int>(1));
+  EXPECT_NE(bot.Stdout().find("Vex.cfg: every user of this machine can read "
+                              "it, and it holds both passwords; chmod o-r "
+                              "Vex.cfg.\n"),
+            std::string::npos)
+      << bot.Stdout();
+  for (const char* name : {"Vex.cfg", "VexU.lst"}) {
+    std::filesystem::permissions(bot.workDir() / name,
+                                 std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::remove);
+  }
   // As shipped, the examples hold passwords that everybody knows.
   EXPECT_EQ(bot.Run({"--check"}), std::optional<int>(1));
-  EXPECT_EQ(bot.Stdout(),
+  EXPECT_EQ(WithoutRootNotice(bot.Stdout()),
             "Vex.cfg: password is still the example's \"change-me\"; choose "
             "your own.\n"
             "Vex.cfg: accesspassword is still the example's \"change-me-too\"; "
@@ -328,6 +340,7 @@ TEST(OwnerE2eTest, MistakesThatStopStartUpNameTheKey) {
        "Vex.cfg: username is not set\n"},
       {Replace(good, "= secretpw", "="), "Vex.cfg: password is not set\n"},
       {Replace(good, "= secretpw", "=  "), "Vex.cfg: password is empty\n"},
+      {Replace(good, "server =", "; server ="), "Vex.cfg: server is not set\n"},
   };
   for (const Row& row : kRows) {
     BotProcess bot;

@@ -159,8 +159,9 @@ std::vector<Entry> SavedEntries(const std::string& text) {
 // A validated master adds 300 names in one burst, each add saving the file,
 // and the bot is killed at a random moment after the first save. The file
 // must then hold the entries it had plus the first j of the new names for
-// some j, as one whole save, with at most one temporary file beside it; and
-// the next round's bot starts from it.
+// some j, as one whole save, with its backup a whole earlier save and at
+// most the temporary files of one save beside them; and the next round's
+// bot starts from it.
 TEST(CrashSafetyTest, UserListSurvivesKillDuringSaves) {
   constexpr int kRounds = 12;
   constexpr int kAdds = 300;
@@ -212,15 +213,27 @@ TEST(CrashSafetyTest, UserListSurvivesKillDuringSaves) {
          std::filesystem::directory_iterator(bot.workDir())) {
       const std::string name = item.path().filename().string();
       if (name != "Vex.cfg" && name != "Vex.log" && name != "users.lst" &&
-          name != "Vex.lock") {
+          name != "Vex.lock" && name != "users.lst.bak") {
         others.push_back(name);
       }
     }
-    ASSERT_LE(others.size(), 1u) << ::testing::PrintToString(others);
-    if (!others.empty()) {
-      EXPECT_EQ(others[0], "users.lst.tmp");
-      ++interruptedSaves;
+    // The backup is a whole list, a save or two behind: the file as the
+    // test wrote it, or one the bot saved.
+    const std::string backupText =
+        bot.FileExists("users.lst.bak") ? bot.ReadFile("users.lst.bak") : "";
+    if (!backupText.empty() && backupText != "Owner 100\n") {
+      const std::vector<Entry> backup = SavedEntries(backupText);
+      ASSERT_LE(backup.size(), saved.size());
+      for (size_t i = 0; i < backup.size(); ++i) {
+        ASSERT_EQ(backup[i], saved[i]) << "backup entry " << i;
+      }
     }
+    ASSERT_LE(others.size(), 2u) << ::testing::PrintToString(others);
+    for (const std::string& other : others) {
+      EXPECT_TRUE(other == "users.lst.tmp" || other == "users.lst.bak.tmp")
+          << other;
+    }
+    if (!others.empty()) ++interruptedSaves;
   }
   std::printf(
       "[crash safety] %d rounds, %d kills inside a save, %zu entries "

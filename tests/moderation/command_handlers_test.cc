@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "support/bot_fixture.h"
+#include "users/user_list_file.h"
 
 namespace vex {
 
@@ -286,6 +287,60 @@ TEST_F(CommandHandlerTest, UseraddAddsAtTheFrontAndSaves) {
   EXPECT_EQ(bot.accessList().LevelOf("Eve"), 20);
   EXPECT_EQ(ReadFile(ListPath()),
             SavedFile(ListPath(), {{"*", 20}, {"Ann", 100}, {"Dan", 80}}));
+}
+
+TEST_F(CommandHandlerTest, AHandEditBeforeAChangeIsReadAgainAndKept) {
+  SetUpChannel(kNoOps);
+  EXPECT_EQ(Command("useradd Dan 80"), "/w Ann Added Dan, Level 80\r\n");
+  struct Case {
+    const char* command;
+    const char* answer;
+    std::vector<std::pair<std::string, int>> access;  // newest first
+  };
+  const Case kCases[] = {
+      // The owner adds Bob by hand: the next useradd keeps him.
+      {"useradd Eve 60",
+       "/w Ann Added Eve, Level 60\r\n",
+       {{"Eve", 60}, {"Bob", 75}, {"Dan", 80}, {"Ann", 100}}},
+      // A hand edit shitlists Eve: the rules judge what the file holds.
+      {"shitadd Carl",
+       "/w Ann Carl Shitlisted.\r\n",
+       {{"Carl", 0}, {"Eve", 0}, {"Bob", 75}, {"Dan", 80}, {"Ann", 100}}},
+      {"userdel Dan",
+       "/w Ann Deleted Dan\r\n",
+       {{"Zed", 10}, {"Carl", 0}, {"Eve", 0}, {"Bob", 75}, {"Ann", 100}}},
+  };
+  const std::string kEdits[] = {
+      "Ann 100\nDan 80\n; by hand\nBob 75\n",
+      "Ann 100\nDan 80\nBob 75\nEve 0\n",
+      "Ann 100\nBob 75\nEve 0\nCarl 0\nDan 80\nZed 10\n",
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.command);
+    WriteFile(ListPath(), kEdits[i]);
+    EXPECT_EQ(Command(c.command), c.answer);
+    EXPECT_EQ(Access(), c.access);
+    // The file holds what the list holds, and the edit is the backup.
+    UserList saved(platform);
+    ASSERT_EQ(LoadUserList(saved, ListPath(), nullptr, nullptr), 1);
+    EXPECT_EQ(saved.Count(), static_cast<int>(c.access.size()));
+    EXPECT_EQ(ReadFile(ListPath() + ".bak"), kEdits[i]);
+    EXPECT_NE(LogText().find(ListPath() + " changed on disk since it was "
+                                          "last read or written; read it "
+                                          "again before the change"),
+              std::string::npos);
+  }
+  // Validations live on: Ann is still obeyed without validating again.
+  EXPECT_EQ(Command("useradd Fay 20"), "/w Ann Added Fay, Level 20\r\n");
+  // A list the bot wrote itself is not read again.
+  const std::string log = LogText();
+  size_t reads = 0;
+  for (size_t at = log.find("changed on disk"); at != std::string::npos;
+       at = log.find("changed on disk", at + 1)) {
+    ++reads;
+  }
+  EXPECT_EQ(reads, 3u);
 }
 
 TEST_F(CommandHandlerTest, StatusTellsVersionUptimeChannelAndUsersSeen) {

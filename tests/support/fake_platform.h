@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ class FakePlatform : public Platform {
   int socketsOpened = 0;
   bool cleanedUp = false;
   int memoryReleases = 0;
+  // What RunsAsRoot and MayWriteIn answer.
+  bool runsAsRoot = false;
+  std::set<std::string> readOnlyDirectories;
   // The connection the bot is using now, or null.
   FakeConnection* Current();
   // Everything sent on every connection, in order.
@@ -106,6 +110,10 @@ class FakePlatform : public Platform {
   void SleepSeconds(int seconds) override;
   Signals TakeSignals() override;
   void ReleaseFreeMemory() override { ++memoryReleases; }
+  bool RunsAsRoot() override { return runsAsRoot; }
+  bool MayWriteIn(const std::string& directory) override {
+    return !readOnlyDirectories.contains(directory);
+  }
   int64_t MonotonicSeconds() override { return monotonic; }
   int64_t WallSeconds() override { return wall; }
   std::tm LocalTime(int64_t wallSeconds) override;

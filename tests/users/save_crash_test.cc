@@ -53,10 +53,12 @@ std::vector<std::string> OthersIn(const std::string& directory,
 // parent kills it at a varying moment. After every kill:
 //  - the file holds, byte for byte, one of the two lists as a whole save
 //    writes it, and loads as that list;
-//  - besides the file there is at most one other entry in the directory:
-//    the temporary file of the one save that the kill interrupted. Temporary
+//  - the backup of the file replaced, once there, is one of them too;
+//  - besides these there are at most the temporary files of the one save
+//    that the kill interrupted (the list's and the backup's). Temporary
 //    files of earlier interrupted saves must not pile up.
-// At the end a save by the parent leaves the file alone in the directory.
+// At the end a save by the parent leaves the file and its backup alone in
+// the directory.
 TEST(SaveCrashTest, KilledSaveLeavesOneWholeListAndNoPileOfTemporaries) {
   constexpr int kRounds = 50;
   TempDir dir;
@@ -132,21 +134,30 @@ TEST(SaveCrashTest, KilledSaveLeavesOneWholeListAndNoPileOfTemporaries) {
     ASSERT_EQ(LoadUserList(loaded, path, nullptr, nullptr), 1);
     EXPECT_EQ(EntriesOf(loaded), EntriesOf(now == bytes[0] ? small : large));
 
-    const std::vector<std::string> others = OthersIn(dir.path(), "users.lst");
-    ASSERT_LE(others.size(), 1u)
-        << "temporary files pile up: " << ::testing::PrintToString(others);
-    if (!others.empty()) {
-      EXPECT_EQ(others[0].rfind("users.lst", 0), 0u) << others[0];
-      ++interruptedSaves;
+    // The backup, once there, is a whole list too; at most one temporary
+    // file of the list and one of the backup are left.
+    std::vector<std::string> others = OthersIn(dir.path(), "users.lst");
+    if (std::erase(others, "users.lst.bak") == 1) {
+      const std::string backup = ReadFile(path + ".bak");
+      EXPECT_TRUE(backup == bytes[0] || backup == bytes[1])
+          << "the backup holds neither list whole: " << backup.size()
+          << " bytes";
     }
+    ASSERT_LE(others.size(), 2u)
+        << "temporary files pile up: " << ::testing::PrintToString(others);
+    for (const std::string& other : others) {
+      EXPECT_TRUE(other == "users.lst.tmp" || other == "users.lst.bak.tmp")
+          << other;
+    }
+    if (!others.empty()) ++interruptedSaves;
   }
   ::munmap(shared, sizeof(std::atomic<long>));
 
   // A later save clears whatever an interrupted one left behind.
   ASSERT_EQ(SaveUserList(small, path, nullptr), 1);
   EXPECT_EQ(ReadFile(path), bytes[0]);
-  EXPECT_TRUE(OthersIn(dir.path(), "users.lst").empty())
-      << ::testing::PrintToString(OthersIn(dir.path(), "users.lst"));
+  EXPECT_EQ(OthersIn(dir.path(), "users.lst"),
+            std::vector<std::string>{"users.lst.bak"});
   RecordProperty("InterruptedSaves", interruptedSaves);
 }
 

@@ -292,6 +292,36 @@ TEST_F(UserListFileTest, SaveReplacesALongerFileCompletely) {
   EXPECT_EQ(ReadFile(path), Header(path) + "x 1\r\n");
 }
 
+TEST_F(UserListFileTest, EachSaveKeepsThePreviousFileAsABackup) {
+  UserList list(platform);
+  list.Add("a", 0, 1);
+  // The first save has nothing to keep.
+  ASSERT_EQ(SaveUserList(list, path, nullptr), 1);
+  EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+  const std::string first = ReadFile(path);
+
+  // A hand edit is what the next save keeps.
+  WriteFile(path, first + "Bob 75\r\n");
+  list.Add("b", 0, 2);
+  ASSERT_EQ(SaveUserList(list, path, nullptr), 1);
+  EXPECT_EQ(ReadFile(path + ".bak"), first + "Bob 75\r\n");
+  EXPECT_EQ(ReadFile(path), Header(path) + "a 1\r\nb 2\r\n");
+
+  // The backup is replaced whole, and never written through a link planted
+  // where its temporary name would be.
+  const std::string elsewhere = dir.File("elsewhere");
+  WriteFile(elsewhere, "untouched");
+  std::filesystem::create_symlink(elsewhere, path + ".bak.tmp");
+  list.Remove("b");
+  ASSERT_EQ(SaveUserList(list, path, nullptr), 1);
+  EXPECT_EQ(ReadFile(path + ".bak"), Header(path) + "a 1\r\nb 2\r\n");
+  EXPECT_EQ(ReadFile(elsewhere), "untouched");
+  EXPECT_EQ(Listing(dir.path()),
+            (std::vector<std::string>{
+                "elsewhere", std::filesystem::path(path).filename().string(),
+                std::filesystem::path(path).filename().string() + ".bak"}));
+}
+
 TEST_F(UserListFileTest, SaveKeepsTheModeOfTheFileItReplaces) {
   WriteFile(path, "old 1\r\n");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -330,8 +360,9 @@ class UserListStartupTest : public ::vex::testing::BotTest {
  protected:
   int SetupWith(const std::string& userListPath) {
     const std::string config = dir.File("Vex.cfg");
-    WriteFile(config, "username=Robo\r\npassword=pw\r\nuserlist=" +
-                          userListPath + "\r\n");
+    WriteFile(config,
+              "username=Robo\r\npassword=pw\r\nserver=10.0.0.1\r\nuserlist=" +
+                  userListPath + "\r\n");
     return bot.Setup(config.c_str());
   }
 };
