@@ -24,11 +24,11 @@ constexpr size_t kListedJoiners = 5;
 // Connects `bot` to the fake server of `platform` and puts it, with
 // operator rights, into the channel Main.
 void EnterMain(ChatBot& bot, SinkPlatform& platform) {
-  bot.uniqueName = kBotName;
+  std::string none;
+  bot.OnUniqueName(kBotName, 0, none);
   bot.SetHomeChannel("Main");
-  bot.sock = platform.OpenSocket();
   platform.AddConnection();
-  platform.ConnectSocket(bot.sock, 0, 6112);
+  bot.Connect();
   bot.DispatchEvent("1007 CHANNEL \"Main\"");
   bot.DispatchEvent(Format("1001 USER %s 0012 [CHAT]", kBotName).c_str());
 }

@@ -7,7 +7,7 @@
 
 #include "bench/benchmarks.h"
 #include "bench/event_mix.h"
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "moderation/command_table.h"
 
 namespace vex::bench {

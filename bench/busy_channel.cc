@@ -14,8 +14,8 @@
 
 #include "bench/busy_traffic.h"
 #include "bench/event_mix.h"
+#include "bot/chat_bot.h"
 #include "conversation/reply_generator.h"
-#include "core/chat_bot.h"
 #include "core/format.h"
 #include "moderation/command_table.h"
 #include "support/fake_platform.h"
@@ -186,7 +186,7 @@ void BusyChannel::SetUp() {
       kBotName, kBusyChannel, userList.c_str(), kBusyAccessPassword);
   if (scenario_.quota) config += "quota = 4 5 40 160\r\n";
   const std::string configPath = files.Write("Vex.cfg", config);
-  if (!bot_.Setup(configPath.c_str())) Fail(bot_.setupError);
+  if (!bot_.Setup(configPath.c_str())) Fail(bot_.setupError());
 
   // Logged in, then in the channel as an operator by account (0x08, which
   // opflags 0x0b counts and the server lets ban), every user shown.

@@ -100,7 +100,7 @@ std::string Describe(const Entries& entries) {
 // Everything the bot has sent or queued on its connection.
 std::string Output(vex::fuzz::FuzzBot& fuzzBot) {
   std::string all = fuzzBot.connection->sent;
-  for (const vex::WaitingLine* line : fuzzBot.bot.output.InOrder()) {
+  for (const vex::WaitingLine* line : fuzzBot.bot.output().InOrder()) {
     all += line->bytes;
   }
   return all;
@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<std::string> kNames = AllNames();
   Input input(data, size);
   FuzzBot fuzzBot;
-  vex::ChatBot& bot = fuzzBot.bot;
-  bot.accessList.Clear();
+  vex::fuzz::FuzzableBot& bot = fuzzBot.bot;
+  bot.mutableAccessList().Clear();
 
   Entries listed;  // oldest first
   const size_t count = input.Below(kMostEntries + 1);
@@ -144,14 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string validate = "validate pw";
   bot.OnWhisper(speaker, 0x10, validate);
-  VEX_FUZZ_CHECK(bot.seenList.IsValidated(speaker) == 1, speaker);
+  VEX_FUZZ_CHECK(bot.seenList().IsValidated(speaker) == 1, speaker);
   std::vector<std::string> names = kNames;
   names.push_back(speaker);
 
   const size_t commands = 1 + input.Below(3);
   for (size_t i = 0; i < commands; ++i) {
     const size_t which = input.Below(std::size(kCommands));
-    const Entries before = EntriesOf(bot.accessList);
+    const Entries before = EntriesOf(bot.accessList());
     std::string name;
     const unsigned pick = input.Next();
     if ((which == 1 || which == 3) && (pick & 1) != 0 && !before.empty()) {
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (which == 0) text += vex::Format(" %d", input.Level());
 
     const int32_t mine = bot.WhisperLevel(speaker);
-    const std::vector<int32_t> levels = LevelsOf(bot.accessList, names);
+    const std::vector<int32_t> levels = LevelsOf(bot.accessList(), names);
     const size_t refusals = Refusals(Output(fuzzBot));
     fuzzBot.platform.Advance(5);
     std::string whispered = text;
@@ -172,9 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vex::Format("%s at %d: '%s'; %s", speaker.c_str(), mine, text.c_str(),
                     Describe(before).c_str());
     if (Refusals(Output(fuzzBot)) > refusals) {
-      VEX_FUZZ_CHECK(EntriesOf(bot.accessList) == before, what);
+      VEX_FUZZ_CHECK(EntriesOf(bot.accessList()) == before, what);
     }
-    const std::vector<int32_t> after = LevelsOf(bot.accessList, names);
+    const std::vector<int32_t> after = LevelsOf(bot.accessList(), names);
     for (size_t n = 0; n < names.size(); ++n) {
       VEX_FUZZ_CHECK(
           (levels[n] < mine) == (after[n] < mine),

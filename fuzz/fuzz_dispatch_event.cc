@@ -26,12 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzzBot.CheckInvariants();
   // Whatever happened, names keep to their bounds.
-  VEX_FUZZ_CHECK(fuzzBot.bot.uniqueName.size() <= 127, fuzzBot.bot.uniqueName);
-  VEX_FUZZ_CHECK(fuzzBot.bot.channel.size() <= 127, fuzzBot.bot.channel);
-  VEX_FUZZ_CHECK(fuzzBot.bot.homeChannel.size() <= 127,
-                 fuzzBot.bot.homeChannel);
-  for (const auto* list :
-       {&fuzzBot.bot.roster, &fuzzBot.bot.seenList, &fuzzBot.bot.accessList}) {
+  const vex::ChatBot& bot = fuzzBot.bot;
+  const std::string& uniqueName = bot.channel().uniqueName();
+  VEX_FUZZ_CHECK(uniqueName.size() <= 127, uniqueName);
+  VEX_FUZZ_CHECK(bot.channel().name().size() <= 127, bot.channel().name());
+  VEX_FUZZ_CHECK(bot.home().homeChannel().size() <= 127,
+                 bot.home().homeChannel());
+  for (const vex::UserList* list :
+       {static_cast<const vex::UserList*>(&bot.channel().roster()),
+        static_cast<const vex::UserList*>(&bot.seenList()),
+        static_cast<const vex::UserList*>(&bot.accessList())}) {
     for (const vex::UserEntry& entry : list->Entries()) {
       VEX_FUZZ_CHECK(entry.name.size() <= 127, entry.name);
     }

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/config_reader.h"
 #include "core/format.h"
+#include "core/settings.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -265,13 +267,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vex::CommandTable commands;
   vex::ChatBot bot(platform, commands);
   MemoryLog log(bot);
+  VEX_FUZZ_CHECK(bot.LoadConfig(path.c_str()) == 1, bot.setupError());
+  // The reader tells every note; the bot logs the first hundred of them.
   std::vector<std::string> told;
-  bot.onConfigNote = [&](const std::string& note) { told.push_back(note); };
-  VEX_FUZZ_CHECK(bot.LoadConfig(path.c_str()) == 1, bot.setupError);
+  vex::Settings read;
+  std::string failure;
+  VEX_FUZZ_CHECK(vex::ReadSettings(
+                     path.c_str(), &read,
+                     [&](const std::string& note) { told.push_back(note); },
+                     &failure) == 1,
+                 failure);
+  const vex::Settings& taken = bot.settings();
+  VEX_FUZZ_CHECK(taken.userName == read.userName &&
+                     taken.userListPath == read.userListPath &&
+                     bot.home().homeChannel() == read.homeChannel,
+                 "the bot took other settings than were read");
 
   Settings loaded{
-      bot.userName,     bot.password,       bot.server, bot.homeChannel,
-      bot.userListPath, bot.accessPassword, told};
+      read.userName,     read.password,       read.server, read.homeChannel,
+      read.userListPath, read.accessPassword, told};
   const Settings expected = Model(file, path);
   VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
 

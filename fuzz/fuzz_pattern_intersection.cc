@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "fuzz_support.h"
 #include "support/pattern_intersection_oracle.h"
 #include "users/pattern_intersection.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "conversation/pattern_set.h"
-#include "conversation/wildcard_match.h"
 #include "core/format.h"
+#include "core/wildcard_match.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -108,18 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryLog log(client);
   vex::testing::FakeConnection& connection =
       platform.AddConnection(std::move(steps));
-  client.sock = platform.OpenSocket();
-  platform.ConnectSocket(client.sock, 0, 6112);
-  // A session whose login the server has confirmed: the framing is the
-  // same before, but a refusal there ends the session (its own tests cover
-  // that dialogue).
-  client.loginConfirmed = true;
+  client.Connect();
+  // A session whose login the server has confirmed (its 2010 line): the
+  // framing is the same before, but a refusal there ends the session (its
+  // own tests cover that dialogue).
+  const char* const kConfirmed = "2010 NAME Robo";
+  client.DispatchEvent(kConfirmed);
   VEX_FUZZ_CHECK(client.RunSession() == 0, "");
 
   // The model.
   FakePlatform referencePlatform;
   Recorder reference(referencePlatform);
-  reference.loginConfirmed = true;
+  reference.DispatchEvent(kConfirmed);
   size_t overLong = 0;
   size_t start = 0;
   for (size_t end = stream.find('\n'); end != std::string::npos;

@@ -66,17 +66,18 @@ void WriteScratchFile(const std::string& path, std::string_view contents) {
 MemoryLog::MemoryLog(ChatClient& client) : client_(client) {
   std::FILE* stream = ::open_memstream(&buffer_, &size_);
   if (stream == nullptr) Fail("open_memstream");
-  client_.logFile.reset(stream);
+  client_.LogToStream(stream);
 }
 
 MemoryLog::~MemoryLog() {
-  client_.logFile.reset();
+  client_.CloseLog();
   std::free(buffer_);
 }
 
 std::string MemoryLog::Text() {
-  if (!client_.logFile) return {};
-  std::fflush(client_.logFile.get());
+  // Every line is flushed as it is written, which brings the buffer up to
+  // date.
+  if (!client_.logFile().IsOpen()) return {};
   return std::string(buffer_, size_);
 }
 
@@ -113,22 +114,24 @@ FuzzBot::FuzzBot() {
   // that a crash replays from its input alone.
   TheReplyGenerator() = ReplyGenerator();
   RegisterCommands(commands);
-  bot.uniqueName = "Robo";
-  bot.accessPassword = "pw";
-  bot.userListPath = ScratchDir() + "/users.lst";
-  bot.accessList.Add("Owner", 0, 100);
-  bot.accessList.Add("Op", 0, 75);
-  bot.accessList.Add("*lamer*", 0, 0);
-  bot.accessList.Add("Friend", 0, 60);
-  bot.accessList.Add("Boss", 0, 100);
+  std::string none;
+  bot.OnUniqueName("Robo", 0, none);
+  Settings settings;
+  settings.accessPassword = "pw";
+  settings.userListPath = ScratchDir() + "/users.lst";
+  bot.ApplySettings(settings);
+  bot.mutableAccessList().Add("Owner", 0, 100);
+  bot.mutableAccessList().Add("Op", 0, 75);
+  bot.mutableAccessList().Add("*lamer*", 0, 0);
+  bot.mutableAccessList().Add("Friend", 0, 60);
+  bot.mutableAccessList().Add("Boss", 0, 100);
   connection = &platform.AddConnection();
-  bot.sock = platform.OpenSocket();
-  platform.ConnectSocket(bot.sock, 0, 6112);
+  bot.Connect();
 }
 
 void FuzzBot::CheckInvariants() {
   CheckLogLines(log.Text());
-  for (const WaitingLine* line : bot.output.InOrder()) {
+  for (const WaitingLine* line : bot.output().InOrder()) {
     CheckOutgoingLine(line->bytes);
   }
 }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat_bot.h"
-#include "core/chat_client.h"
+#include "bot/chat_bot.h"
+#include "bot/chat_client.h"
 #include "moderation/command_table.h"
 #include "support/fake_platform.h"
 
@@ -70,6 +70,14 @@ class CheckingPlatform : public testing::FakePlatform {
 // the access password "pw", an access list of Owner 100, Op 75, *lamer* 0,
 // Friend 60 and Boss 100, its user list file in the scratch directory, its
 // log in memory and an open fake connection.
+// A bot whose lists a harness may set up directly.
+class FuzzableBot : public ChatBot {
+ public:
+  using ChatBot::ChatBot;
+  using ChatBot::mutableAccessList;
+  using ChatBot::mutableSeenList;
+};
+
 struct FuzzBot {
   FuzzBot();
   // Checks the log and every line still waiting in the queue.
@@ -77,7 +85,7 @@ struct FuzzBot {
 
   CheckingPlatform platform;
   CommandTable commands;
-  ChatBot bot{platform, commands};
+  FuzzableBot bot{platform, commands};
   MemoryLog log{bot};
   testing::FakeConnection* connection = nullptr;
 };

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScratchDir();
   if (size == 0) return 0;
   FuzzBot fuzzBot;
-  vex::ChatBot& bot = fuzzBot.bot;
+  vex::fuzz::FuzzableBot& bot = fuzzBot.bot;
   const bool withOps = (data[0] & 1) != 0;
   std::string channel = "1007 CHANNEL \"Main\"";
   bot.DispatchEvent(channel.c_str());
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bot.DispatchEvent(vex::Format("1001 USER %s 0010 [CHAT]", name).c_str());
   }
   for (const char* name : {"Owner", "Op"}) {
-    bot.seenList.Add(name, 0x10, 50);
-    bot.seenList.SetValidated(name);
+    bot.mutableSeenList().Add(name, 0x10, 50);
+    bot.mutableSeenList().SetValidated(name);
   }
   fuzzBot.platform.Advance(10);
 
@@ -86,12 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser's text ends at a NUL.
     text.resize(std::char_traits<char>::length(text.c_str()));
 
-    const int32_t level =
-        bot.seenList.IsValidated(speaker) ? bot.accessList.LevelOf(speaker) : 0;
-    const Entries before = EntriesOf(bot.accessList, false);
+    const int32_t level = bot.seenList().IsValidated(speaker)
+                              ? bot.accessList().LevelOf(speaker)
+                              : 0;
+    const Entries before = EntriesOf(bot.accessList(), false);
     bot.OnWhisper(speaker, 0x10, text);
     if (level < 75) {
-      VEX_FUZZ_CHECK(EntriesOf(bot.accessList, false) == before,
+      VEX_FUZZ_CHECK(EntriesOf(bot.accessList(), false) == before,
                      speaker + ": " + whisper);
     }
     bot.FlushQueue();
@@ -101,10 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // When a command saved the list, the file holds it.
   vex::UserList reloaded(fuzzBot.platform);
-  if (vex::LoadUserList(reloaded, bot.userListPath, nullptr, nullptr) == 1) {
-    VEX_FUZZ_CHECK(EntriesOf(reloaded, true) == EntriesOf(bot.accessList, true),
-                   input);
-    std::remove(bot.userListPath.c_str());
+  if (vex::LoadUserList(reloaded, bot.settings().userListPath, nullptr,
+                        nullptr) == 1) {
+    VEX_FUZZ_CHECK(
+        EntriesOf(reloaded, true) == EntriesOf(bot.accessList(), true), input);
+    std::remove(bot.settings().userListPath.c_str());
   }
   return 0;
 }

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
 #include "core/format.h"
+#include "core/wildcard_match.h"
 #include "fuzz_support.h"
 #include "support/reference_wildcard_match.h"
 

@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstdio>
 
-#include "core/chat_bot.h"
-#include "core/command_line.h"
+#include "bot/chat_bot.h"
+#include "bot/command_line.h"
+#include "bot/startup.h"
 #include "core/instance_lock.h"
-#include "core/startup.h"
 #include "moderation/command_table.h"
 #include "platform/posix_platform.h"
 

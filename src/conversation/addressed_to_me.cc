@@ -1,11 +1,13 @@
+#include "conversation/addressed_to_me.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "conversation/text_functions.h"
-#include "core/chat_client.h"
 #include "core/text.h"
+#include "users/channel.h"
 
 namespace vex {
 
@@ -48,31 +50,31 @@ const FoldedNeedle& FoldedFrom(const std::string& name, std::string& source,
 
 }  // namespace
 
-const FoldedNeedle& ChatClient::OwnNameFolded() {
-  return FoldedFrom(uniqueName, ownNameSource_, ownNameFolded_);
+const FoldedNeedle& Addressing::OwnNameFolded() {
+  return FoldedFrom(channel_.uniqueName(), ownNameSource_, ownNameFolded_);
 }
 
-int ChatClient::IsAddressedToMe(const std::string& speaker,
+int Addressing::IsAddressedToMe(const std::string& speaker,
                                 const std::string& text) {
   // The bot never answers itself.
-  if (SameName(speaker, uniqueName)) return 0;
+  if (SameName(speaker, channel_.uniqueName())) return 0;
   // Alone with one other user, every line is for the bot.
-  if (roster.Count() == 2) return 1;
+  if (channel_.roster().Count() == 2) return 1;
   const FoldedNeedle& needle =
-      FoldedFrom(uniqueName, ownNameSource_, ownNameFolded_);
+      FoldedFrom(channel_.uniqueName(), ownNameSource_, ownNameFolded_);
   // The first or the last word can be the own name, and the line can
   // mention it, only where the line holds it, letter case aside; without
   // it, only the last speaker keeps the bot's attention. Most channel talk
   // is decided here. (The words, and the mention, end at a NUL, and so does
   // the search.)
-  if (!needle.folded().empty() && !SameName(lastSpeaker, speaker) &&
+  if (!needle.folded().empty() && !SameName(lastSpeaker_, speaker) &&
       !needle.FoundIn(text.c_str())) {
     return 0;
   }
   return IsAddressedByWords(speaker, text, needle.folded());
 }
 
-int ChatClient::IsAddressedByWords(const std::string& speaker,
+int Addressing::IsAddressedByWords(const std::string& speaker,
                                    const std::string& text,
                                    const std::string& me) {
   // The words hold no NUL, so comparing them whole with A-Z folded is what
@@ -84,10 +86,10 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
   const bool mentionsMe = FindText(text.c_str(), me.c_str()) != nullptr;
   // Every test below can only answer 0, and without a mention or the last
   // speaker the answer is 0 anyway: most channel talk needs no lookup.
-  if (!mentionsMe && !SameName(lastSpeaker, speaker)) {
+  if (!mentionsMe && !SameName(lastSpeaker_, speaker)) {
     return 0;
   }
-  const bool lastIsPresent = roster.Find(last) != nullptr;
+  const bool lastIsPresent = channel_.roster().Find(last) != nullptr;
   // A greeting to another user or to everybody is not for the bot.
   if ((lastIsPresent || IsOneOf(last, {"all", "everyone", "everybody"})) &&
       !mentionsMe && BeginsWithGreeting(text.c_str())) {
@@ -98,11 +100,15 @@ int ChatClient::IsAddressedByWords(const std::string& speaker,
     return 0;
   }
   // A line that begins or ends with another user's name is for that user.
-  if (roster.Find(first) != nullptr) return 0;
+  if (channel_.roster().Find(first) != nullptr) return 0;
   if (lastIsPresent) return 0;
   if (mentionsMe) return 1;
   // The user the bot talked with last keeps its attention.
-  return SameName(lastSpeaker, speaker);
+  return SameName(lastSpeaker_, speaker);
+}
+
+void Addressing::SetLastSpeaker(std::string_view speaker) {
+  lastSpeaker_.assign(speaker.substr(0, kMaxNameLength));
 }
 
 }  // namespace vex

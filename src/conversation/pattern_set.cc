@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "conversation/text_functions.h"
-#include "conversation/wildcard_match.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 
 namespace vex {
 

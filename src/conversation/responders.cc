@@ -5,13 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "conversation/conversation.h"
 #include "conversation/pattern_set.h"
 #include "conversation/reply_generator.h"
 #include "conversation/text_functions.h"
-#include "conversation/wildcard_match.h"
-#include "core/chat_bot.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 #include "platform/platform.h"
+#include "users/channel.h"
+#include "users/seen_list.h"
 
 namespace vex {
 
@@ -235,177 +237,162 @@ const char* TimeOfDayWord(Platform& platform) {
   return "evening";
 }
 
-int ChatBot::RespondEmpty(const std::string& speaker, const std::string& text,
-                          int whispered) {
+int Conversation::RespondEmpty(const std::string& speaker,
+                               const std::string& text, int whispered) {
   if (!IsBlank(text)) return 0;
-  LogLimited(LogKind::kEmptyTalk, "NULL input from %s.", speaker.c_str());
+  host_.LogLimited(LogKind::kEmptyTalk, "NULL input from %s.", speaker.c_str());
   switch (RandomBelow(4)) {
     case 0:
-      Reply(whispered, speaker, "HuH?\r\n");
+      host_.Reply(whispered, speaker, "HuH?\r\n");
       break;
     case 1:
-      Reply(whispered, speaker, "You don't say!\r\n");
+      host_.Reply(whispered, speaker, "You don't say!\r\n");
       break;
     case 2:
-      Reply(whispered, speaker, "Could you reprase that, %s?\r\n",
-            speaker.c_str());
+      host_.Reply(whispered, speaker, "Could you reprase that, %s?\r\n",
+                  speaker.c_str());
       break;
     default:
-      Reply(whispered, speaker, "Hey, Speak up %s, I can't hear ya.\r\n",
-            speaker.c_str());
+      host_.Reply(whispered, speaker, "Hey, Speak up %s, I can't hear ya.\r\n",
+                  speaker.c_str());
       break;
   }
   return 1;
 }
 
-int ChatBot::RespondAbuse(const std::string& speaker, const std::string& text,
-                          int whispered) {
-  return RespondAbuse(speaker, ResponderLine(text.c_str()), whispered);
-}
-
-int ChatBot::RespondAbuse(const std::string& speaker, const ScannedText& text,
-                          int whispered) {
+int Conversation::RespondAbuse(const std::string& speaker,
+                               const ScannedText& text, int whispered) {
   if (IsAbusive(text)) {
     switch (RandomBelow(3)) {
       case 0:
-        Reply(whispered, speaker, "You fucker dont say that stuff,%s\r\n",
-              speaker.c_str());
+        host_.Reply(whispered, speaker, "You fucker dont say that stuff,%s\r\n",
+                    speaker.c_str());
         break;
       case 1:
-        Reply(whispered, speaker, "My My, Such a potty-Mouth!!\n");
+        host_.Reply(whispered, speaker, "My My, Such a potty-Mouth!!\n");
         break;
       default:
-        Reply(whispered, speaker,
-              "Someone should wash your mouth out with soap!\r\n");
+        host_.Reply(whispered, speaker,
+                    "Someone should wash your mouth out with soap!\r\n");
         break;
     }
-    if (HasOperatorRights()) {
-      BanOnOwn(speaker);
+    if (host_.HasOperatorRights()) {
+      host_.BanOnOwn(speaker);
     } else {
-      Reply(whispered, speaker, "%s squelched.\r\n", speaker.c_str());
-      seenList.SetSquelched(speaker);
+      host_.Reply(whispered, speaker, "%s squelched.\r\n", speaker.c_str());
+      seen_.SetSquelched(speaker);
     }
     return 1;
   }
   const int identity = FirstOf(kIdentity, text);
   if (identity == static_cast<int>(kIdentity.begin)) {
-    Reply(whispered, speaker, "Who i am is not inportant...\r\n");
+    host_.Reply(whispered, speaker, "Who i am is not inportant...\r\n");
     return 1;
   }
   if (identity > 0) {
-    Reply(whispered, speaker, "I am a Gloam bot made by: Tarnwick   \r\n");
+    host_.Reply(whispered, speaker,
+                "I am a Gloam bot made by: Tarnwick   \r\n");
     return 1;
   }
   return 0;
 }
 
-int ChatBot::RespondHug(const std::string& speaker, const std::string& text,
-                        int whispered) {
-  return RespondHug(speaker, ResponderLine(text.c_str()), whispered);
-}
-
-int ChatBot::RespondHug(const std::string& speaker, const ScannedText& text,
-                        int) {
+int Conversation::RespondHug(const std::string& speaker,
+                             const ScannedText& text, int) {
   if (FirstOf(kHug, text) < 0) return 0;
   // The answer is an action in the channel even for a whispered request.
   if (RandomBelow(2) == 0) {
-    Send("/me Hugs %s.\r\n", speaker.c_str());
+    host_.Send("/me Hugs %s.\r\n", speaker.c_str());
   } else {
-    Send("/me Shakes %s's hand, instead.\r\n", speaker.c_str());
+    host_.Send("/me Shakes %s's hand, instead.\r\n", speaker.c_str());
   }
   return 1;
 }
 
-int ChatBot::RespondGreeting(const std::string& speaker,
-                             const std::string& text, int whispered) {
-  return RespondGreeting(speaker, ResponderLine(text.c_str()), whispered);
-}
-
-int ChatBot::RespondGreeting(const std::string& speaker,
-                             const ScannedText& text, int whispered) {
+int Conversation::RespondGreeting(const std::string& speaker,
+                                  const ScannedText& text, int whispered) {
   const int match = FirstOf(kGreeting, text);
   if (match < 0) return 0;
   if (match < static_cast<int>(kFirstFarewell)) {
     // Each user is greeted once per run.
-    if (seenList.IsGreeted(speaker)) return 1;
+    if (seen_.IsGreeted(speaker)) return 1;
     switch (RandomBelow(4)) {
       case 0:
-        Reply(whispered, speaker, "Hi, %s - How are you?\r\n", speaker.c_str());
+        host_.Reply(whispered, speaker, "Hi, %s - How are you?\r\n",
+                    speaker.c_str());
         break;
       case 1:
-        Reply(whispered, speaker, "SuP %s?\r\n", speaker.c_str());
+        host_.Reply(whispered, speaker, "SuP %s?\r\n", speaker.c_str());
         break;
       case 2:
-        Reply(whispered, speaker, "GO0D %s, %s\r\n", TimeOfDayWord(platform),
-              speaker.c_str());
+        host_.Reply(whispered, speaker, "GO0D %s, %s\r\n",
+                    TimeOfDayWord(host_.platform()), speaker.c_str());
         break;
       default:
-        Reply(whispered, speaker, "HaiL %s!\r\n", speaker.c_str());
+        host_.Reply(whispered, speaker, "HaiL %s!\r\n", speaker.c_str());
         break;
     }
-    seenList.SetGreeted(speaker);
+    seen_.SetGreeted(speaker);
     return 1;
   }
   if (match < static_cast<int>(kFirstHowAreYou)) {
     switch (RandomBelow(3)) {
       case 0:
-        Reply(whispered, speaker, "Bye, %s!\r\n", speaker.c_str());
+        host_.Reply(whispered, speaker, "Bye, %s!\r\n", speaker.c_str());
         break;
       case 1:
-        Reply(whispered, speaker, "See ya, %s!\r\n", speaker.c_str());
+        host_.Reply(whispered, speaker, "See ya, %s!\r\n", speaker.c_str());
         break;
       default:
-        Reply(whispered, speaker, "Later, %s - Nice chatting with you!\r\n",
-              speaker.c_str());
+        host_.Reply(whispered, speaker,
+                    "Later, %s - Nice chatting with you!\r\n", speaker.c_str());
         break;
     }
     return 1;
   }
   // How are you.
   if (RandomBelow(2) == 0) {
-    Reply(whispered, speaker, "Do you care? =) \r\n");
+    host_.Reply(whispered, speaker, "Do you care? =) \r\n");
   } else {
-    Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n", speaker.c_str());
+    host_.Reply(whispered, speaker, "Just fine, %s, Thanx!.\r\n",
+                speaker.c_str());
   }
   return 1;
 }
 
-int ChatBot::RespondFallback(const std::string& speaker,
-                             const std::string& text, int whispered) {
-  return RespondFallback(speaker, ResponderLine(text.c_str()), whispered);
-}
-
-int ChatBot::RespondFallback(const std::string& speaker,
-                             const ScannedText& text, int whispered) {
-  if (IsQuestion(text, uniqueName.c_str())) {
-    Reply(whispered, speaker, "How should i know?\r\n");
+int Conversation::RespondFallback(const std::string& speaker,
+                                  const ScannedText& text, int whispered) {
+  if (IsQuestion(text, channel_.uniqueName().c_str())) {
+    host_.Reply(whispered, speaker, "How should i know?\r\n");
     return 1;
   }
   switch (RandomBelow(7)) {
     case 0:
-      Reply(whispered, speaker, "Please go on, %s.\r\n", speaker.c_str());
+      host_.Reply(whispered, speaker, "Please go on, %s.\r\n", speaker.c_str());
       break;
     case 1:
-      Reply(whispered, speaker, "Oh, Really? Do TeLL!\r\n");
+      host_.Reply(whispered, speaker, "Oh, Really? Do TeLL!\r\n");
       break;
     case 2:
-      Reply(whispered, speaker,
-            "Maybe i'm a little slow, But I dont  understand what you "
-            "mean.\r\n");
+      host_.Reply(whispered, speaker,
+                  "Maybe i'm a little slow, But I dont  understand what you "
+                  "mean.\r\n");
       break;
     case 3:
-      Reply(whispered, speaker, "That's fascinating, %s! Tell me more!!\r\n",
-            speaker.c_str());
+      host_.Reply(whispered, speaker,
+                  "That's fascinating, %s! Tell me more!!\r\n",
+                  speaker.c_str());
       break;
     case 4:
-      Reply(whispered, speaker, "What are you talking about?\r\n");
+      host_.Reply(whispered, speaker, "What are you talking about?\r\n");
       break;
     case 5:
-      Reply(whispered, speaker, "I must have missed something...\r\n");
+      host_.Reply(whispered, speaker, "I must have missed something...\r\n");
       break;
     default:
-      Reply(whispered, speaker, "I just don't get what you're saying, %s\r\n",
-            speaker.c_str());
+      host_.Reply(whispered, speaker,
+                  "I just don't get what you're saying, %s\r\n",
+                  speaker.c_str());
       break;
   }
   return 1;

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "conversation/addressed_to_me.h"
+#include "conversation/conversation.h"
 #include "conversation/responders.h"
 #include "conversation/text_functions.h"
-#include "core/chat_bot.h"
 #include "core/text.h"
+#include "users/seen_list.h"
 
 namespace vex {
 
@@ -33,7 +35,7 @@ void FoldAsciiInPlace(std::string& text) {
 
 }  // namespace
 
-std::string& ChatClient::RemoveOwnName(std::string& text) {
+std::string& Addressing::RemoveOwnName(std::string& text) {
   const std::string& me = OwnNameFolded().folded();
   if (me.empty()) return text;
   // The first occurrence as FindText finds it, up to the text's first NUL.
@@ -44,33 +46,32 @@ std::string& ChatClient::RemoveOwnName(std::string& text) {
   return text;
 }
 
-bool ChatBot::BooksFloodTime(const std::string& speaker) {
-  if (seenList.IsFlooding(speaker)) {
-    LogLimited(LogKind::kFlooding, "Ignoring %s for Flooding\n",
-               speaker.c_str());
-    seenList.SetSquelched(speaker);
+bool Conversation::BooksFloodTime(const std::string& speaker) {
+  if (seen_.IsFlooding(speaker)) {
+    host_.LogLimited(LogKind::kFlooding, "Ignoring %s for Flooding\n",
+                     speaker.c_str());
+    seen_.SetSquelched(speaker);
     return false;
   }
   return true;
 }
 
-bool ChatBot::MayAnswerAsTalk(const std::string& speaker) {
-  if (seenList.IsSquelched(speaker)) return false;
-  std::string none;
-  if (!ChatClient::OnTalk(speaker, none, 1)) return false;
+bool Conversation::MayAnswerAsTalk(const std::string& speaker) {
+  if (seen_.IsSquelched(speaker)) return false;
+  if (host_.OutputBackedUp()) return false;
   return BooksFloodTime(speaker);
 }
 
-int ChatBot::OnTalk(const std::string& speaker, std::string& text,
-                    int whispered) {
+int Conversation::OnTalk(const std::string& speaker, std::string& text,
+                         int whispered) {
   // A squelched user costs nothing, not even flood time.
-  if (seenList.IsSquelched(speaker)) return 0;
+  if (seen_.IsSquelched(speaker)) return 0;
   StripLineBreaks(text);
-  if (!ChatClient::OnTalk(speaker, text, whispered)) return 0;
-  if (!chatterFlag) return 0;
+  if (host_.OutputBackedUp()) return 0;
+  if (!chatterFlag_) return 0;
   // Only lines that would be answered book flood time.
   if (!BooksFloodTime(speaker)) return 0;
-  lastSpeaker.assign(speaker, 0, kMaxNameLength);
+  addressing_.SetLastSpeaker(speaker);
   // LowerCopy of the trimmed text: up to its first NUL and at most
   // kMaxTextLength characters, A-Z turned into a-z.
   size_t begin = 0;
@@ -82,7 +83,7 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
   normalisedText.assign(
       trimmed, ::strnlen(trimmed, std::min(end - begin, kMaxTextLength)));
   FoldAsciiInPlace(normalisedText);
-  RemoveOwnName(normalisedText);
+  addressing_.RemoveOwnName(normalisedText);
   if (RespondEmpty(speaker, normalisedText, whispered)) return 1;
   const ResponderLine scanned(normalisedText.c_str(),
                               ScannedText::Case::kFolded);
@@ -91,19 +92,6 @@ int ChatBot::OnTalk(const std::string& speaker, std::string& text,
   if (RespondGreeting(speaker, scanned, whispered)) return 1;
   RespondFallback(speaker, scanned, whispered);
   return 1;
-}
-
-int ChatBot::OnChannelTalk(const std::string& name, int32_t flags,
-                           std::string& text) {
-  // Talk adds nobody to the seen list, but keeps a listed user in it.
-  seenList.Touch(name);
-  return ChatClient::OnChannelTalk(name, flags, text);
-}
-
-int ChatBot::OnEmote(const std::string& name, int32_t flags,
-                     std::string& text) {
-  seenList.Add(name, flags, 50);
-  return ChatClient::OnEmote(name, flags, text);
 }
 
 }  // namespace vex

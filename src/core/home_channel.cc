@@ -1,7 +1,7 @@
-#include <algorithm>
-#include <string_view>
+#include "core/home_channel.h"
 
-#include "core/chat_client.h"
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace vex {
@@ -10,7 +10,7 @@ namespace {
 
 // While the server keeps the bot out of its home channel, the pause between
 // tries doubles up to this.
-constexpr int kLongestHomeRetryPause = 600;
+constexpr int kLongestRetryPause = 600;
 
 }  // namespace
 
@@ -19,42 +19,38 @@ bool SameChannel(std::string_view a, std::string_view b) {
   return !a.empty() && EqualFoldingAscii(a, WithoutTrailingWhiteSpace(b));
 }
 
-bool ChatClient::InHomeChannel() const {
-  return SameChannel(channel, homeChannel);
+void HomeChannel::Set(std::string_view channelName) {
+  homeChannel_ = CutTo(channelName, kMaxNameLength);
 }
 
-void ChatClient::ScheduleHomeCheck(int delaySeconds) {
-  // Without a home channel there is nowhere to return to: "/join " with no
-  // name would only draw the server's error, again and again.
-  if (homeCheckAt != 0 || WithoutTrailingWhiteSpace(homeChannel).empty()) {
+void HomeChannel::ScheduleCheck(int64_t now, int delaySeconds) {
+  // "/join " with no name would only draw the server's error, again and
+  // again.
+  if (checkAt_ != 0 || WithoutTrailingWhiteSpace(homeChannel_).empty()) {
     return;
   }
-  homeCheckAt = platform.MonotonicSeconds() + delaySeconds;
-  if (homeRetryPause == 0) homeRetryPause = 2 * kHomeCheckDelaySeconds;
+  checkAt_ = now + delaySeconds;
+  if (retryPause_ == 0) retryPause_ = 2 * kCheckDelaySeconds;
 }
 
-void ChatClient::HomeReached() {
-  homeCheckAt = 0;
-  homeRetryPause = 0;
-  homeTries = 0;
+void HomeChannel::Reached() {
+  checkAt_ = 0;
+  retryPause_ = 0;
+  tries_ = 0;
 }
 
-void ChatClient::LookHome() {
-  const int64_t now = platform.MonotonicSeconds();
-  if (now < homeCheckAt) return;
-  if (InHomeChannel()) {
-    HomeReached();
-    return;
+bool HomeChannel::Look(int64_t now, std::string_view channelName,
+                       int* tryNumber, int* nextPause) {
+  if (checkAt_ == 0 || now < checkAt_) return false;
+  if (IsHome(channelName)) {
+    Reached();
+    return false;
   }
-  ++homeTries;
-  LogLimited(LogKind::kReturnHome,
-             "Rejoining the home channel %s (try %d; the next in %d seconds if "
-             "this one fails).",
-             homeChannel.c_str(), homeTries, homeRetryPause);
-  SendFor({LineClass::kModeration, true}, "/join %s\r\n",
-          homeChannel.c_str());
-  homeCheckAt = now + homeRetryPause;
-  homeRetryPause = std::min(homeRetryPause * 2, kLongestHomeRetryPause);
+  *tryNumber = ++tries_;
+  *nextPause = retryPause_;
+  checkAt_ = now + retryPause_;
+  retryPause_ = std::min(retryPause_ * 2, kLongestRetryPause);
+  return true;
 }
 
 }  // namespace vex

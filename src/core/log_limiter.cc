@@ -25,6 +25,7 @@ constexpr const char* kWhat[kLogKinds] = {
     "CHANNEL RESTRICTED lines",
     "INFO lines",
     "ERROR lines",
+    "failed saves of the user list",
 };
 
 }  // namespace

@@ -28,8 +28,10 @@ enum class LogKind {
   kChannelRestricted,
   kInfo,
   kError,
+  kFailedSave,
 };
-inline constexpr size_t kLogKinds = static_cast<size_t>(LogKind::kError) + 1;
+inline constexpr size_t kLogKinds =
+    static_cast<size_t>(LogKind::kFailedSave) + 1;
 
 // Keeps such lines from filling the disk. Of each kind a burst is written
 // as it comes (the lines of a login, a master's batch of commands), then a

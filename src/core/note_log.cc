@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/chat_client.h"
+#include "core/log_file.h"
 
 namespace vex {
 
@@ -12,18 +12,18 @@ void NoteLog::Begin(std::string path) {
 }
 
 void NoteLog::Add(const std::string& note) {
-  if (count_++ < kMostLogged) client_.Log("%s", note.c_str());
+  if (count_++ < kMostLogged) log_.Log("%s", note.c_str());
 }
 
 void NoteLog::End() {
   const size_t leftOut = count_ > kMostLogged ? count_ - kMostLogged : 0;
   if (leftOut == 1) {
-    client_.Log(
+    log_.Log(
         "1 more note about %s was not logged; vex --check lists "
         "them all.",
         path_.c_str());
   } else if (leftOut > 1) {
-    client_.Log(
+    log_.Log(
         "%zu more notes about %s were not logged; vex --check lists "
         "them all.",
         leftOut, path_.c_str());

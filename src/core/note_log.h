@@ -6,7 +6,7 @@
 
 namespace vex {
 
-class ChatClient;
+class LogFile;
 
 // Logs the notes about the lines of one input file: the first kMostLogged
 // as they come, then one line with the count of the rest, so that a file
@@ -16,7 +16,7 @@ class NoteLog {
  public:
   static constexpr size_t kMostLogged = 100;
 
-  explicit NoteLog(ChatClient& client) : client_(client) {}
+  explicit NoteLog(LogFile& log) : log_(log) {}
 
   // Starts over for the file `path`.
   void Begin(std::string path);
@@ -26,7 +26,7 @@ class NoteLog {
   void End();
 
  private:
-  ChatClient& client_;
+  LogFile& log_;
   std::string path_;
   size_t count_ = 0;
 };

@@ -187,8 +187,7 @@ bool OutputScheduler::Next(int64_t now, WaitingLine* line) {
   if (lines == nullptr) return false;
   WaitingLine& first = lines->front();
   // A waiting line is charged one byte more, for the NUL it once kept.
-  if (!MayLeave(first.weight, static_cast<int>(first.bytes.size() + 1),
-                now)) {
+  if (!MayLeave(first.weight, static_cast<int>(first.bytes.size() + 1), now)) {
     return false;
   }
   const LineClass lineClass = first.purpose.lineClass;
@@ -208,6 +207,12 @@ std::vector<const WaitingLine*> OutputScheduler::InOrder() const {
     for (const WaitingLine& line : lines) order.push_back(&line);
   }
   return order;
+}
+
+bool OutputScheduler::BackedUp() {
+  // Once backed up, talk waits until the queue has drained completely.
+  backedUp_ = backedUp_ ? waiting_ > 0 : waiting_ > kBacklogLimit;
+  return backedUp_;
 }
 
 void OutputScheduler::StartConnection() {

@@ -30,7 +30,8 @@ enum class LineClass : uint8_t {
   // Small talk, greetings, "Yo!".
   kTalk,
 };
-inline constexpr size_t kLineClasses = static_cast<size_t>(LineClass::kTalk) + 1;
+inline constexpr size_t kLineClasses =
+    static_cast<size_t>(LineClass::kTalk) + 1;
 
 struct LinePurpose {
   LineClass lineClass = LineClass::kTalk;
@@ -102,6 +103,13 @@ class OutputScheduler {
 
   bool Empty() const { return waiting_ == 0; }
   int Waiting() const { return static_cast<int>(waiting_); }
+  // Whether talk must wait for the output: once more than kBacklogLimit
+  // lines wait, until none does. Asked before the bot answers talk, which
+  // is what it stops doing while the output is backed up.
+  bool BackedUp();
+  // What BackedUp decided last.
+  bool wasBackedUp() const { return backedUp_; }
+  static constexpr size_t kBacklogLimit = 5;
   // The waiting lines, in the order in which they will leave.
   std::vector<const WaitingLine*> InOrder() const;
   // A new connection: nothing waits and nothing counts against the quota.
@@ -166,6 +174,7 @@ class OutputScheduler {
   bool moderationBetween_ = false;
   long long dropped_ = 0;
   long long droppedModeration_ = 0;
+  bool backedUp_ = false;
 };
 
 }  // namespace vex

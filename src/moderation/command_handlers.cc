@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
-#include "core/chat_bot.h"
 #include "core/format.h"
 #include "core/text.h"
+#include "moderation/command_context.h"
 #include "moderation/help_commands.h"
-#include "users/pattern_intersection.h"
+#include "moderation/validation_guard.h"
+#include "users/access_list.h"
+#include "users/channel.h"
 
 namespace vex {
 
@@ -31,82 +32,67 @@ std::string OneLine(const char* arguments) {
   return text;
 }
 
-// The level of the operator commands.
-constexpr int32_t kOperatorLevel = 75;
-
-// Anyone can make new names, so those share a few guesses a minute. An
-// account that the access list names exactly (no wildcard) at operator
-// level, and that no newer pattern demotes, is its owner's alone: it keeps
-// just its own lock-out, so that a guessing flood cannot shut the
-// operators out.
-bool IsListedOperator(ChatBot& bot, const std::string& speaker) {
-  const UserEntry* entry = bot.accessList.Find(speaker);
-  return entry != nullptr && UserList::IsPlainPattern(entry->name) &&
-         entry->level >= kOperatorLevel &&
-         bot.accessList.LevelOf(speaker) >= kOperatorLevel;
-}
-
-int Validate(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Validate(CommandContext& bot, const std::string& speaker,
+             const char* arguments) {
   // A name that keeps guessing is refused unread for a while, and the guard
   // decides which refusals the log shows, so guessing floods neither the
   // password nor the log.
-  const int64_t now = bot.platform.MonotonicSeconds();
-  const bool vouched = IsListedOperator(bot, speaker);
+  const int64_t now = bot.Now();
+  // Anyone can make new names, so those share a few guesses a minute; a
+  // listed operator keeps a lock-out of his own, so that a guessing flood
+  // cannot shut the operators out.
+  const bool vouched = bot.accessList().IsListedOperator(speaker);
   std::vector<std::string> notes;
   bool accepted = false;
-  if (bot.validationGuard.MayExamine(speaker, vouched, now, &notes)) {
+  if (bot.validationGuard().MayExamine(speaker, vouched, now, &notes)) {
     accepted = bot.ValidateUser(speaker, WordOf(arguments)) != 0;
-    bot.validationGuard.Record(speaker, vouched, accepted, now, &notes);
+    bot.validationGuard().Record(speaker, vouched, accepted, now, &notes);
   }
   for (const std::string& note : notes) bot.Log("%s", note.c_str());
   if (accepted) {
     // An operator's answer goes with his commands, ahead of the answers to
     // the many who may know the password; so it never comes after the
     // command he gives next.
-    const bool toOperator = bot.accessList.LevelOf(speaker) >= kOperatorLevel;
-    const ChatClient::LinesFor answer(
+    const bool toOperator =
+        bot.accessList().LevelOf(speaker) >= AccessList::kOperatorLevel;
+    const CommandContext::Answer answer(
         bot, toOperator ? LineClass::kCommand : LineClass::kUnvalidated);
     bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
   }
   return 1;
 }
 
-int InsufficientPrivilege(ChatBot& bot, const std::string& speaker) {
+int InsufficientPrivilege(CommandContext& bot, const std::string& speaker) {
   bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
   return 1;
-}
-
-// Nobody acts against a user at or above his own level, himself included:
-// the rule that userdel keeps.
-bool OutranksTarget(ChatBot& bot, const std::string& speaker,
-                    const std::string& target) {
-  return bot.accessList.LevelOf(target) < bot.accessList.LevelOf(speaker);
 }
 
 // A line the bot says may be a server command, carried out with the bot's
 // rights: only masters may give those.
 constexpr int32_t kServerCommandLevel = 100;
 
-int Say(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Say(CommandContext& bot, const std::string& speaker,
+        const char* arguments) {
   const std::string text = OneLine(arguments);
   const bool command = !text.empty() && text[0] == '/';
-  if (command && bot.accessList.LevelOf(speaker) < kServerCommandLevel) {
+  if (command && bot.accessList().LevelOf(speaker) < kServerCommandLevel) {
     return InsufficientPrivilege(bot, speaker);
   }
   bot.Send("%s\r\n", text.c_str());
   if (command) bot.TrackRequest(speaker);
   // The server would cut it without a word.
-  const size_t longest = bot.output.LongestText(text);
+  const size_t longest = bot.LongestText(text);
   if (text.size() > longest) {
-    bot.Send("/w %s The server takes at most %zu characters a line; the rest "
-             "was cut.\r\n",
-             speaker.c_str(), longest);
+    bot.Send(
+        "/w %s The server takes at most %zu characters a line; the rest "
+        "was cut.\r\n",
+        speaker.c_str(), longest);
   }
   return 1;
 }
 
 // kick, ban and unban: the operator test comes before the target is read.
-int SendToTarget(ChatBot& bot, const std::string& speaker,
+int SendToTarget(CommandContext& bot, const std::string& speaker,
                  const char* arguments, const char* format, bool guardsTarget) {
   if (!bot.HasOperatorRights()) {
     bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
@@ -114,7 +100,7 @@ int SendToTarget(ChatBot& bot, const std::string& speaker,
   }
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
-  if (guardsTarget && !OutranksTarget(bot, speaker, target)) {
+  if (guardsTarget && !bot.accessList().OutranksTarget(speaker, target)) {
     return InsufficientPrivilege(bot, speaker);
   }
   bot.Send(format, target.c_str());
@@ -122,37 +108,41 @@ int SendToTarget(ChatBot& bot, const std::string& speaker,
   return 1;
 }
 
-int Kick(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Kick(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
   return SendToTarget(bot, speaker, arguments, "/kick %s\r\n", true);
 }
 
-int Ban(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Ban(CommandContext& bot, const std::string& speaker,
+        const char* arguments) {
   return SendToTarget(bot, speaker, arguments, "/ban %s\r\n", true);
 }
 
-int Unban(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Unban(CommandContext& bot, const std::string& speaker,
+          const char* arguments) {
   return SendToTarget(bot, speaker, arguments, "/unban %s\r\n", false);
 }
 
-int Shutup(ChatBot& bot, const std::string& speaker, const char*) {
-  bot.chatterFlag = 0;
+int Shutup(CommandContext& bot, const std::string& speaker, const char*) {
+  bot.SetChatter(0);
   bot.Send("/w %s HeY?.. Why cant i talk to people?\n", speaker.c_str());
   return 1;
 }
 
-int Chatter(ChatBot& bot, const std::string& speaker, const char*) {
-  bot.chatterFlag = 1;
+int Chatter(CommandContext& bot, const std::string& speaker, const char*) {
+  bot.SetChatter(1);
   bot.Send("/w %s Permission to speak freely, Sir?.\n", speaker.c_str());
   return 1;
 }
 
-int Where(ChatBot& bot, const std::string& speaker, const char*) {
+int Where(CommandContext& bot, const std::string& speaker, const char*) {
   bot.Send("/w %s I am in channel %s\r\n", speaker.c_str(),
-           bot.channel.c_str());
+           bot.channel().name().c_str());
   return 1;
 }
 
-int Join(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Join(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
   const std::string channelName = OneLine(arguments);
   if (IsBlank(channelName)) return 1;
   bot.Send("/join %s\r\n", channelName.c_str());
@@ -163,10 +153,11 @@ int Join(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-int Ignore(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Ignore(CommandContext& bot, const std::string& speaker,
+           const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
-  if (!OutranksTarget(bot, speaker, target)) {
+  if (!bot.accessList().OutranksTarget(speaker, target)) {
     return InsufficientPrivilege(bot, speaker);
   }
   bot.Send("/ignore %s\r\n", target.c_str());
@@ -175,27 +166,28 @@ int Ignore(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-int Unsquelch(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Unsquelch(CommandContext& bot, const std::string& speaker,
+              const char* arguments) {
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   bot.Send("/unsquelch %s\r\n", target.c_str());
-  bot.TrackRequest(speaker, Format("/w %s %s unignored.\r\n",
-                                   speaker.c_str(), target.c_str()));
+  bot.TrackRequest(speaker, Format("/w %s %s unignored.\r\n", speaker.c_str(),
+                                   target.c_str()));
   return 1;
 }
 
-int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Designate(CommandContext& bot, const std::string& speaker,
+              const char* arguments) {
   if (!bot.HasOperatorRights()) {
     bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
     return 1;
   }
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
-  if (bot.roster.Find(target) != nullptr) {
+  if (bot.channel().roster().Find(target) != nullptr) {
     bot.Send("/designate %s\r\n", target.c_str());
-    bot.TrackRequest(speaker,
-                     Format("/w %s %s Is now my designated heir.\r\n",
-                            speaker.c_str(), target.c_str()));
+    bot.TrackRequest(speaker, Format("/w %s %s Is now my designated heir.\r\n",
+                                     speaker.c_str(), target.c_str()));
   } else {
     bot.Send("/w %s I don't see %s in the channel.\r\n", speaker.c_str(),
              target.c_str());
@@ -203,59 +195,19 @@ int Designate(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-// True when a pattern names exactly one name (letter case aside): no
-// character of it is special to the matcher.
-bool IsPlainName(const std::string& pattern) {
-  return pattern.find_first_of("*?%~\\") == std::string::npos;
-}
-
-// Whether some user name could match both patterns.
-bool MayShareName(const std::string& pattern, const std::string& entry) {
-  if (IsPlainName(pattern)) {
-    return WildcardMatchWhole(entry.c_str(), pattern.c_str()) != 0;
-  }
-  if (IsPlainName(entry)) {
-    return WildcardMatchWhole(pattern.c_str(), entry.c_str()) != 0;
-  }
-  return PatternsMayShareName(pattern, entry);
-}
-
-// A new entry goes in front of every older one, so it decides the level of
-// every user whose name it matches. Nobody may decide the level of a user
-// at or above his own, himself included (the rule that userdel keeps):
-// otherwise a level-75 shitadd of "*" or "Own*" would shitlist the masters.
-// Such a user has that level from some entry at or above it, so the new
-// pattern must share no name with any of those: not a test against the
-// names the bot happens to know, which misses masters it has not seen.
-bool CoversUserAtOrAbove(ChatBot& bot, const std::string& pattern,
-                         int32_t mine) {
-  for (const UserEntry& entry : bot.accessList.Entries()) {
-    if (entry.level >= mine && MayShareName(pattern, entry.name)) return true;
-  }
-  return false;
-}
-
-// Whether the speaker may add the new entry `name` at `level`. Below his
-// own level only: a master who could add names at 100 would make masters,
-// and nobody may lift a name from below his level to it.
-bool MayAdd(ChatBot& bot, const std::string& speaker, const std::string& name,
-            int32_t level) {
-  const int32_t mine = bot.accessList.LevelOf(speaker);
-  return level < mine && !CoversUserAtOrAbove(bot, name, mine);
-}
-
 // A name already listed keeps its level: say so, rather than claim a
 // change that did not happen.
-bool AnswerIfListed(ChatBot& bot, const std::string& speaker,
+bool AnswerIfListed(CommandContext& bot, const std::string& speaker,
                     const std::string& name) {
-  const UserEntry* entry = bot.accessList.Find(name);
+  const UserEntry* entry = bot.accessList().Find(name);
   if (entry == nullptr) return false;
   bot.Send("/w %s %s is already listed at level %d.\r\n", speaker.c_str(),
            entry->name.c_str(), entry->level);
   return true;
 }
 
-int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int UserAdd(CommandContext& bot, const std::string& speaker,
+            const char* arguments) {
   const char* rest = nullptr;
   const std::string name = WordOf(arguments, &rest);
   const std::string levelWord = WordOf(rest);
@@ -264,8 +216,10 @@ int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   if (name.empty() || !ParseWholeNumber(levelWord, &level)) {
     return ReplyUsage(bot, speaker, "useradd");
   }
+  // The rules are judged against what the file holds now.
+  bot.ReadAccessListIfChanged();
   // Refused first: the answer about a listed name tells its level.
-  if (!MayAdd(bot, speaker, name, level)) {
+  if (!bot.accessList().MayAdd(speaker, name, level)) {
     return InsufficientPrivilege(bot, speaker);
   }
   if (AnswerIfListed(bot, speaker, name)) return 1;
@@ -276,51 +230,24 @@ int UserAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-int ListUsers(ChatBot& bot, const std::string& speaker, const char*) {
+int ListUsers(CommandContext& bot, const std::string& speaker, const char*) {
   bot.ListAccess(speaker, 100);
   return 1;
 }
 
-int ListShitlisted(ChatBot& bot, const std::string& speaker, const char*) {
+int ListShitlisted(CommandContext& bot, const std::string& speaker,
+                   const char*) {
   bot.ListAccess(speaker, 0);
   return 1;
 }
 
-// The level of a name that no entry matches.
-constexpr int32_t kUnlistedLevel = 50;
-
-// Whether deleting `removed` could lift a name to `mine` or above. The
-// names it decided fall back to the first older entry that matches them, or
-// to the unlisted level: refused when some older entry at or above `mine`
-// may share a name with it (a refusal too many is safe, a lift is not).
-// Otherwise a level-75 shitdel of "StaffIntern 20" in front of "Staff* 100"
-// would make a master.
-bool DeletionLifts(ChatBot& bot, const UserEntry& removed, int32_t mine) {
-  if (kUnlistedLevel >= mine) return true;
-  bool older = false;
-  for (const UserEntry& entry : bot.accessList.Entries()) {
-    if (&entry == &removed) {
-      older = true;
-    } else if (older && entry.level >= mine &&
-               MayShareName(removed.name, entry.name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // userdel and shitdel: nobody deletes an entry at or above his own level,
 // nor one whose names would then stand at or above it.
-int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Delete(CommandContext& bot, const std::string& speaker,
+           const char* arguments) {
   const std::string target = WordOf(arguments);
-  const int32_t mine = bot.accessList.LevelOf(speaker);
-  const int32_t theirs = bot.accessList.LevelOf(target);
-  if (theirs >= mine) return InsufficientPrivilege(bot, speaker);
-  // The entry's own level as well: a pattern need not match its own text
-  // ("x\*" names "x*"), and read as a name it would count as level 0.
-  const UserEntry* entry = bot.accessList.Find(target);
-  if (entry != nullptr &&
-      (entry->level >= mine || DeletionLifts(bot, *entry, mine))) {
+  bot.ReadAccessListIfChanged();
+  if (!bot.accessList().MayDelete(speaker, target)) {
     return InsufficientPrivilege(bot, speaker);
   }
   if (bot.RemoveAccess(target)) {
@@ -332,11 +259,13 @@ int Delete(ChatBot& bot, const std::string& speaker, const char* arguments) {
   return 1;
 }
 
-int ShitAdd(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int ShitAdd(CommandContext& bot, const std::string& speaker,
+            const char* arguments) {
   const std::string target = WordOf(arguments);
   // An empty pattern names nobody, and would vanish at the next load.
   if (target.empty()) return ReplyUsage(bot, speaker, "shitadd");
-  if (!MayAdd(bot, speaker, target, 0)) {
+  bot.ReadAccessListIfChanged();
+  if (!bot.accessList().MayAdd(speaker, target, 0)) {
     return InsufficientPrivilege(bot, speaker);
   }
   if (AnswerIfListed(bot, speaker, target)) return 1;

@@ -121,8 +121,8 @@ int CommandTable::Resolve(const char* text, int32_t level,
   return s;
 }
 
-int CommandTable::Run(ChatBot& bot, const std::string& speaker, int32_t level,
-                      const char* text) const {
+int CommandTable::Run(CommandContext& bot, const std::string& speaker,
+                      int32_t level, const char* text) const {
   const char* rest = nullptr;
   const int s = Resolve(text, level, &rest);
   if (s < 0) return 0;

@@ -8,11 +8,11 @@
 
 namespace vex {
 
-class ChatBot;
+class CommandContext;
 
 // Runs one whispered command for `speaker` with the rest of the whisper;
 // nonzero when handled.
-using CommandHandler = int (*)(ChatBot& bot, const std::string& speaker,
+using CommandHandler = int (*)(CommandContext& bot, const std::string& speaker,
                                const char* arguments);
 
 struct CommandSlot {
@@ -35,7 +35,7 @@ class CommandTable {
   // Looks the first word of `text` up and runs its handler when `level`
   // reaches the command's minimum: 1 when a handler ran and returned
   // nonzero, else 0.
-  int Run(ChatBot& bot, const std::string& speaker, int32_t level,
+  int Run(CommandContext& bot, const std::string& speaker, int32_t level,
           const char* text) const;
   // The slot of the command that the first word of `text` names when
   // `level` reaches its minimum, with `rest` set to the arguments; -1 when

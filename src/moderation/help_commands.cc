@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chat_bot.h"
 #include "core/format.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "moderation/command_context.h"
 #include "moderation/command_table.h"
+#include "users/channel.h"
+#include "users/seen_list.h"
 
 namespace vex {
 
@@ -73,10 +75,10 @@ const CommandHelp* HelpFor(std::string_view command) {
 
 // Whispers `text`, wrapped at its blanks when it is too long for one line,
 // so that no word of it is lost to the longest line.
-void WhisperWords(ChatBot& bot, const std::string& speaker,
+void WhisperWords(CommandContext& bot, const std::string& speaker,
                   std::string_view text) {
   const std::string line = "/w " + speaker + " " + std::string(text);
-  if (line.size() <= bot.output.LongestText(line)) {
+  if (line.size() <= bot.LongestText(line)) {
     bot.Send("%s\r\n", line.c_str());
     return;
   }
@@ -106,7 +108,7 @@ std::string_view CommandUsage(std::string_view command) {
   return help != nullptr ? help->usage : "";
 }
 
-int ReplyUsage(ChatBot& bot, const std::string& speaker,
+int ReplyUsage(CommandContext& bot, const std::string& speaker,
                std::string_view command) {
   WhisperWords(
       bot, speaker,
@@ -115,11 +117,12 @@ int ReplyUsage(ChatBot& bot, const std::string& speaker,
   return 1;
 }
 
-int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
+int Help(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
   // Open to anybody: from a user who has not validated, help is answered
   // only where small talk would be, so asking for it cannot flood the
   // bot's output and crowd out the masters' answers.
-  if (!bot.seenList.IsValidated(speaker) && !bot.MayAnswerAsTalk(speaker)) {
+  if (!bot.seenList().IsValidated(speaker) && !bot.MayAnswerAsTalk(speaker)) {
     return 1;
   }
   std::string topic;
@@ -129,13 +132,13 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
     std::vector<std::string_view> open;
     open.reserve(std::size(kCommandHelp));
     for (const CommandHelp& help : kCommandHelp) {
-      const int slot = bot.commands.Lookup(help.name);
-      if (slot >= 0 && bot.commands.Slot(slot).minimumLevel <= level) {
+      const int slot = bot.commands().Lookup(help.name);
+      if (slot >= 0 && bot.commands().Slot(slot).minimumLevel <= level) {
         open.emplace_back(help.name);
       }
     }
     const std::string head =
-        bot.seenList.IsValidated(speaker)
+        bot.seenList().IsValidated(speaker)
             ? Format("Your commands at level %d:", level)
             : std::string("Your commands until you validate:");
     std::vector<std::string_view> pieces;
@@ -147,7 +150,7 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
     return 1;
   }
   const CommandHelp* help = HelpFor(topic);
-  const int slot = help != nullptr ? bot.commands.Lookup(help->name) : -1;
+  const int slot = help != nullptr ? bot.commands().Lookup(help->name) : -1;
   if (slot < 0) {
     WhisperWords(bot, speaker,
                  Format("There is no command %s; whisper help for yours.",
@@ -156,17 +159,19 @@ int Help(ChatBot& bot, const std::string& speaker, const char* arguments) {
   }
   WhisperWords(bot, speaker,
                Format("%s (level %d): %s.", help->usage,
-                      bot.commands.Slot(slot).minimumLevel, help->purpose));
+                      bot.commands().Slot(slot).minimumLevel, help->purpose));
   return 1;
 }
 
-int Status(ChatBot& bot, const std::string& speaker, const char*) {
-  const int64_t up = bot.platform.MonotonicSeconds() - bot.startedAt;
-  const std::string where = bot.channel.empty() ? std::string("in no channel")
-                                                : "in channel " + bot.channel;
-  WhisperWords(bot, speaker,
-               Format("Vex %s, up %s, %s, %d users seen.", VersionText(),
-                      Uptime(up).c_str(), where.c_str(), bot.seenList.Count()));
+int Status(CommandContext& bot, const std::string& speaker, const char*) {
+  const int64_t up = bot.Uptime();
+  const std::string& channel = bot.channel().name();
+  const std::string where =
+      channel.empty() ? std::string("in no channel") : "in channel " + channel;
+  WhisperWords(
+      bot, speaker,
+      Format("Vex %s, up %s, %s, %d users seen.", VersionText(),
+             Uptime(up).c_str(), where.c_str(), bot.seenList().Count()));
   return 1;
 }
 

@@ -8,7 +8,7 @@
 
 namespace vex {
 
-class ChatBot;
+class CommandContext;
 
 // How a command is given ("useradd <name> <level>"); empty for a word that
 // names no command.
@@ -16,13 +16,15 @@ std::string_view CommandUsage(std::string_view command);
 
 // Whispers `speaker` how the command is given: "Usage: useradd <name>
 // <level>". Returns 1, as a handler does.
-int ReplyUsage(ChatBot& bot, const std::string& speaker,
+int ReplyUsage(CommandContext& bot, const std::string& speaker,
                std::string_view command);
 
 // help: the commands open at the speaker's level, or what one of them does.
-int Help(ChatBot& bot, const std::string& speaker, const char* arguments);
+int Help(CommandContext& bot, const std::string& speaker,
+         const char* arguments);
 // status: the version, the uptime, the channel and the users seen.
-int Status(ChatBot& bot, const std::string& speaker, const char* arguments);
+int Status(CommandContext& bot, const std::string& speaker,
+           const char* arguments);
 
 }  // namespace vex
 

@@ -1,6 +1,6 @@
 #include "users/level_review.h"
 
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "users/pattern_intersection.h"
 
 namespace vex {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 
 // The names a pattern matches are those of a small automaton read from the
 // pattern, one step per element:

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "conversation/wildcard_match.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 #include "platform/platform.h"
 
 namespace vex {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
 #include "support/bot_fixture.h"
 
 namespace vex {
@@ -16,8 +16,11 @@ const std::vector<std::string> kFullRoster = {"Robo", "Ann", "Bob", "Cat"};
 class AddressedToMeTest : public BotTest {
  protected:
   void SetRoster(const std::vector<std::string>& names) {
-    bot.roster.Clear();
-    for (const std::string& name : names) bot.roster.Add(name, 0x10, 50);
+    // A channel entered afresh lists nobody until the server shows them.
+    Event("1007 CHANNEL \"Main\"");
+    for (const std::string& name : names) {
+      Event("1001 USER " + name + " 0010 [CHAT]");
+    }
   }
 };
 
@@ -72,7 +75,7 @@ TEST_F(AddressedToMeTest, DecidesWhetherALineIsForTheBot) {
   };
   for (const Case& c : kCases) {
     SetRoster(c.roster);
-    bot.lastSpeaker = c.lastSpeaker;
+    bot.SetLastSpeaker(c.lastSpeaker);
     EXPECT_EQ(bot.IsAddressedToMe(c.speaker, c.text), c.expected)
         << "'" << c.text << "' from " << c.speaker << ", last speaker '"
         << c.lastSpeaker << "', decided at step " << c.step;
@@ -83,7 +86,7 @@ TEST_F(AddressedToMeTest, DecidesWhetherALineIsForTheBot) {
 // the bot; other openings leave it to the last-speaker test.
 TEST_F(AddressedToMeTest, GreetingToEverybodyIsNotForTheBot) {
   SetRoster(kFullRoster);
-  bot.lastSpeaker = "Ann";
+  bot.SetLastSpeaker("Ann");
   for (const char* greeting :
        {"hello all", "hi all", "hail all", "allo all", "ho ho ho all",
         "greetings all", "greets all", "greetz all", "hey all", "howdy all",
@@ -100,7 +103,7 @@ TEST_F(AddressedToMeTest, GreetingToEverybodyIsNotForTheBot) {
 // inside it and only the first-word test can take it.
 TEST_F(AddressedToMeTest, FirstWordIsComparedCutTo127Characters) {
   SetRoster(kFullRoster);
-  bot.uniqueName = std::string(127, 'R');
+  SetOwnName(std::string(127, 'R'));
   EXPECT_EQ(bot.IsAddressedToMe("Ann", std::string(130, 'R')), 1);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", std::string(130, 'R') + " hello"), 1);
   // A word that differs within its first 127 characters is not the name.
@@ -111,8 +114,8 @@ TEST_F(AddressedToMeTest, FirstWordIsComparedCutTo127Characters) {
 // the bot if it were found are not.
 TEST_F(AddressedToMeTest, EmptyOwnNameIsNeverFoundInsideALine) {
   SetRoster({"Ann", "Bob", "Cat"});
-  bot.uniqueName.clear();
-  bot.lastSpeaker = "";
+  SetOwnName("");
+  bot.SetLastSpeaker("");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "i think robo is cool"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "everyone look here"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "hi all"), 0);
@@ -122,9 +125,9 @@ TEST_F(AddressedToMeTest, EmptyOwnNameIsNeverFoundInsideALine) {
 // once, however it is set.
 TEST_F(AddressedToMeTest, FollowsAChangeOfTheOwnName) {
   SetRoster(kFullRoster);
-  bot.lastSpeaker = "";
+  bot.SetLastSpeaker("");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 1);
-  bot.uniqueName = "Zed";
+  SetOwnName("Zed");
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "robo, hi"), 0);
   EXPECT_EQ(bot.IsAddressedToMe("Ann", "ZED, hi"), 1);
   std::string text = "hi zed and robo";

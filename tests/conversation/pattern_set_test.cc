@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "conversation/text_functions.h"
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "support/reference_wildcard_match.h"
 
 namespace vex {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bot/chat_bot.h"
 #include "conversation/reply_generator.h"
-#include "core/chat_bot.h"
 #include "support/bot_fixture.h"
+#include "support/responder_calls.h"
 
 namespace vex {
 namespace {
@@ -31,12 +32,12 @@ enum class Kind {
   kChatter,    // RespondFallback, one of seven
 };
 
-using Responder = int (ChatBot::*)(const std::string&, const std::string&, int);
+using ::vex::testing::Responder;
 
 // The responders in the order the talk pipeline tries them.
-const Responder kChain[] = {&ChatBot::RespondEmpty, &ChatBot::RespondAbuse,
-                            &ChatBot::RespondHug, &ChatBot::RespondGreeting,
-                            &ChatBot::RespondFallback};
+const Responder kChain[] = {&testing::AskEmpty, &testing::AskAbuse,
+                            &testing::AskHug, &testing::AskGreeting,
+                            &testing::AskFallback};
 
 int ChainPosition(Kind kind) {
   switch (kind) {
@@ -191,7 +192,8 @@ class RespondersTest : public BotTest {
 
   int Respond(Kind kind, const std::string& speaker, const std::string& text,
               int whispered) {
-    return (bot.*kChain[ChainPosition(kind)])(speaker, text, whispered);
+    return kChain[ChainPosition(kind)](bot.mutableConversation(), speaker, text,
+                                       whispered);
   }
 
   uint64_t Draws() { return TheReplyGenerator().Draws(); }
@@ -203,7 +205,7 @@ TEST_F(RespondersTest, AnswersEachDrawnValueWithItsReply) {
     TheReplyGenerator() =
         n == 0 ? ReplyGenerator() : GeneratorDrawing(answer.value, n);
     // Squelch and greeting marks of earlier rows must not matter.
-    bot.seenList.Remove("Ann");
+    bot.mutableSeenList().Remove("Ann");
     NewOutput();
     EXPECT_EQ(Respond(answer.kind, "Ann", answer.text, answer.whispered), 1)
         << answer.output;
@@ -234,7 +236,8 @@ TEST_P(ResponderChoiceTest, HandledByTheNamedResponder) {
   const Handling& row = GetParam();
   const int position = ChainPosition(row.kind);
   for (int i = 0; i < position; ++i) {
-    EXPECT_EQ((bot.*kChain[i])("Ann", row.text, 0), 0) << "responder " << i;
+    EXPECT_EQ(kChain[i](bot.mutableConversation(), "Ann", row.text, 0), 0)
+        << "responder " << i;
   }
   EXPECT_EQ(NewOutput(), "");
   EXPECT_EQ(Draws(), 0u);
@@ -313,14 +316,16 @@ TEST_F(RespondersTest, AbuseBansWithOperatorRightsAndSquelchesWithout) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    bot.seenList.Clear();
+    bot.mutableSeenList().Clear();
     EnterChannel({"Ann", "Bob", "Cat"}, c.botFlags);
     TheReplyGenerator() = GeneratorDrawing(1, 3);
     NewOutput();
-    EXPECT_EQ(bot.RespondAbuse(c.speaker, "fuck off", 0), 1);
+    EXPECT_EQ(
+        testing::AskAbuse(bot.mutableConversation(), c.speaker, "fuck off", 0),
+        1);
     EXPECT_EQ(NewOutput(), c.output);
-    EXPECT_EQ(bot.seenList.IsSquelched(c.speaker), c.squelched ? 1 : 0);
-    EXPECT_EQ(bot.seenList.Find(c.speaker) != nullptr,
+    EXPECT_EQ(bot.seenList().IsSquelched(c.speaker), c.squelched ? 1 : 0);
+    EXPECT_EQ(bot.seenList().Find(c.speaker) != nullptr,
               std::string(c.speaker) == "Ann");
     platform.Advance(60);
     bot.FlushQueue();
@@ -335,7 +340,7 @@ TEST_F(RespondersTest, UnseenAbusiveSpeakerIsNotIgnoredAfterwards) {
   EXPECT_EQ(NewOutput(),
             "Zed: Someone should wash your mouth out with soap!\r\n"
             "Zed: Zed squelched.\r\n");
-  EXPECT_EQ(bot.seenList.Find("Zed"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Zed"), nullptr);
   platform.Advance(60);
   bot.FlushQueue();
   Event("1005 TALK Zed 0010 \"robo, where is it\"");
@@ -343,29 +348,33 @@ TEST_F(RespondersTest, UnseenAbusiveSpeakerIsNotIgnoredAfterwards) {
 }
 
 TEST_F(RespondersTest, GreetsASeenUserOnce) {
-  ASSERT_EQ(bot.RespondGreeting("Ann", "hi", 0), 1);
+  ASSERT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", "hi", 0), 1);
   EXPECT_EQ(NewOutput(), ChannelAnswer(Kind::kGreeting, PredictedDraw(0, 4)));
-  EXPECT_EQ(bot.seenList.IsGreeted("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsGreeted("Ann"), 1);
 
   for (const char* again : {"hi", "hello there", "sup"}) {
-    EXPECT_EQ(bot.RespondGreeting("Ann", again, 0), 1) << again;
+    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", again, 0),
+              1)
+        << again;
   }
   EXPECT_EQ(NewOutput(), "");
   EXPECT_EQ(Draws(), 1u);
 
   // Farewells and how-are-you are still answered.
-  EXPECT_EQ(bot.RespondGreeting("Ann", "bye", 0), 1);
+  EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Ann", "bye", 0),
+            1);
   EXPECT_EQ(NewOutput(), ChannelAnswer(Kind::kFarewell, PredictedDraw(1, 3)));
 }
 
 TEST_F(RespondersTest, GreetsAnUnseenSpeakerEveryTime) {
   for (uint64_t draws = 0; draws < 3; ++draws) {
     TheReplyGenerator() = GeneratorDrawing(3, 4);
-    EXPECT_EQ(bot.RespondGreeting("Zed", "hi", 0), 1);
+    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Zed", "hi", 0),
+              1);
     EXPECT_EQ(NewOutput(), "Zed: HaiL Zed!\r\n") << "greeting " << draws;
     EXPECT_EQ(Draws(), 1u);
   }
-  EXPECT_EQ(bot.seenList.Find("Zed"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Zed"), nullptr);
 }
 
 TEST_F(RespondersTest, GreetingNamesTheTimeOfDay) {
@@ -385,7 +394,8 @@ TEST_F(RespondersTest, GreetingNamesTheTimeOfDay) {
   for (const Case& c : kCases) {
     platform.SetWallClock(2026, 12, 7, c.hour, c.minute, 0);
     TheReplyGenerator() = GeneratorDrawing(2, 4);
-    EXPECT_EQ(bot.RespondGreeting("Zed", "hi", 0), 1);
+    EXPECT_EQ(testing::AskGreeting(bot.mutableConversation(), "Zed", "hi", 0),
+              1);
     EXPECT_EQ(NewOutput(), c.output) << c.hour << ":" << c.minute;
     platform.Advance(60);
     bot.FlushQueue();

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "bot/chat_bot.h"
 #include "conversation/reply_generator.h"
-#include "core/chat_bot.h"
 #include "core/format.h"
 #include "support/bot_fixture.h"
-#include "users/user_entry.h"
+#include "support/responder_calls.h"
 #include "support/waiting_lines.h"
+#include "users/user_entry.h"
 
 namespace vex {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using ::vex::testing::BotTest;
 using ::vex::testing::FakeConnection;
 
-using Responder = int (ChatBot::*)(const std::string&, const std::string&, int);
+using ::vex::testing::Responder;
 
 class TalkTest : public BotTest {
  protected:
@@ -38,7 +39,7 @@ class TalkTest : public BotTest {
   }
 
   int64_t StampOf(const std::string& name) {
-    const UserEntry* entry = bot.seenList.Find(name);
+    const UserEntry* entry = bot.seenList().Find(name);
     return entry == nullptr ? -1 : entry->stamp;
   }
 
@@ -49,7 +50,7 @@ class TalkTest : public BotTest {
 
   // Lets every waiting line leave.
   void Drain() {
-    while (bot.output.Waiting() > 0) {
+    while (bot.output().Waiting() > 0) {
       platform.Advance(2);
       bot.FlushQueue();
     }
@@ -81,20 +82,21 @@ TEST_P(TalkExampleTest, NormalisesAndHandsToTheNamedResponder) {
   const std::string answer = NewOutput();
   const uint64_t draws = TheReplyGenerator().Draws() - start.Draws();
   EXPECT_FALSE(answer.empty());
-  EXPECT_EQ(bot.lastSpeaker, "Ann");
+  EXPECT_EQ(bot.lastSpeaker(), "Ann");
 
-  ChatBot other{platform, commands};
-  other.uniqueName = "Robo";
+  testing::TestBot other{platform, commands};
+  std::string none;
+  other.OnUniqueName("Robo", 0, none);
   FakeConnection& otherConnection = platform.AddConnection();
-  other.sock = platform.OpenSocket();
-  platform.ConnectSocket(other.sock, 0, 6112);
+  other.Connect();
   TheReplyGenerator() = start;
   const int whispered = example.code == 1004 ? 1 : 0;
-  EXPECT_EQ((other.*example.responder)("Ann", example.normalised, whispered),
+  EXPECT_EQ(example.responder(other.mutableConversation(), "Ann",
+                              example.normalised, whispered),
             1);
   EXPECT_EQ(TheReplyGenerator().Draws() - start.Draws(), draws);
   std::string expected = otherConnection.sent;
-  expected += testing::WaitingBytes(other.output);
+  expected += testing::WaitingBytes(other.output());
   EXPECT_EQ(answer, expected) << "'" << example.line << "' should become '"
                               << example.normalised << "', " << example.answer;
 }
@@ -103,62 +105,60 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, TalkExampleTest,
     ::testing::Values(
         Example{1005, "Robo, how are you?", ", how are you",
-                &ChatBot::RespondGreeting, "how-are-you"},
-        Example{1005, "hi Robo!", "hi ", &ChatBot::RespondGreeting, "greeting"},
-        Example{1005, "Hey Robo", "hey ", &ChatBot::RespondGreeting,
-                "greeting"},
-        Example{1005, "Robo!", "", &ChatBot::RespondEmpty, "empty"},
-        Example{1005, "robo?", "", &ChatBot::RespondEmpty, "empty"},
-        Example{1005, "...robo?", "", &ChatBot::RespondEmpty, "empty"},
-        Example{1005, "robo, hi", ", hi", &ChatBot::RespondFallback,
+                &testing::AskGreeting, "how-are-you"},
+        Example{1005, "hi Robo!", "hi ", &testing::AskGreeting, "greeting"},
+        Example{1005, "Hey Robo", "hey ", &testing::AskGreeting, "greeting"},
+        Example{1005, "Robo!", "", &testing::AskEmpty, "empty"},
+        Example{1005, "robo?", "", &testing::AskEmpty, "empty"},
+        Example{1005, "...robo?", "", &testing::AskEmpty, "empty"},
+        Example{1005, "robo, hi", ", hi", &testing::AskFallback,
                 "one of seven"},
-        Example{1005, "ROBO: kiss me", ": kiss me", &ChatBot::RespondAbuse,
+        Example{1005, "ROBO: kiss me", ": kiss me", &testing::AskAbuse,
                 "rebuke"},
-        Example{1005, "Robo hug me please", " hug me please",
-                &ChatBot::RespondHug, "hug"},
-        Example{1005, "who are you, robo?", "who are you, ",
-                &ChatBot::RespondAbuse, "who i am"},
+        Example{1005, "Robo hug me please", " hug me please", &testing::AskHug,
+                "hug"},
+        Example{1005, "who are you, robo?", "who are you, ", &testing::AskAbuse,
+                "who i am"},
         Example{1005, "Robo, where is Bob?", ", where is bob",
-                &ChatBot::RespondFallback, "question"},
+                &testing::AskFallback, "question"},
         Example{1005, "Robo, are you there?", ", are you there",
-                &ChatBot::RespondFallback, "one of seven"},
+                &testing::AskFallback, "one of seven"},
         Example{1005, "are you there, Robo?", "are you there, ",
-                &ChatBot::RespondFallback, "question"},
-        Example{1005, "bye robo", "bye ", &ChatBot::RespondGreeting,
-                "farewell"},
+                &testing::AskFallback, "question"},
+        Example{1005, "bye robo", "bye ", &testing::AskGreeting, "farewell"},
         Example{1005, "Robo: good night!", ": good night",
-                &ChatBot::RespondFallback, "one of seven"},
-        Example{1005, "robo robo", " robo", &ChatBot::RespondFallback,
+                &testing::AskFallback, "one of seven"},
+        Example{1005, "robo robo", " robo", &testing::AskFallback,
                 "one of seven"},
-        Example{1023, "hi Robo!", "hi ", &ChatBot::RespondGreeting, "greeting"},
-        Example{1023, "Robo hug me please", " hug me please",
-                &ChatBot::RespondHug, "hug"},
+        Example{1023, "hi Robo!", "hi ", &testing::AskGreeting, "greeting"},
+        Example{1023, "Robo hug me please", " hug me please", &testing::AskHug,
+                "hug"},
         Example{1004, "Robo, how are you?", ", how are you",
-                &ChatBot::RespondGreeting, "how-are-you"},
-        Example{1004, "  'Hi, Robo.'  ", "hi, ", &ChatBot::RespondGreeting,
+                &testing::AskGreeting, "how-are-you"},
+        Example{1004, "  'Hi, Robo.'  ", "hi, ", &testing::AskGreeting,
                 "greeting"},
-        Example{1004, "\t`\"hello\"`\t", "hello", &ChatBot::RespondGreeting,
+        Example{1004, "\t`\"hello\"`\t", "hello", &testing::AskGreeting,
                 "greeting"},
-        Example{1004, "robo robo", " robo", &ChatBot::RespondFallback,
+        Example{1004, "robo robo", " robo", &testing::AskFallback,
                 "one of seven"},
         // Lines that two responders would take go to the earlier one.
         Example{1005, "hi robo, hug me please", "hi , hug me please",
-                &ChatBot::RespondHug, "hug before greeting"},
-        Example{1005, "hi robo, kiss me", "hi , kiss me",
-                &ChatBot::RespondAbuse, "rebuke before greeting"},
+                &testing::AskHug, "hug before greeting"},
+        Example{1005, "hi robo, kiss me", "hi , kiss me", &testing::AskAbuse,
+                "rebuke before greeting"},
         Example{1005, "robo hug me please, fuck you",
-                " hug me please, fuck you", &ChatBot::RespondAbuse,
+                " hug me please, fuck you", &testing::AskAbuse,
                 "rebuke before hug"},
         Example{1005, "hi robo, where is it", "hi , where is it",
-                &ChatBot::RespondGreeting, "greeting before question"},
-        Example{1004, "who are you?", "who are you", &ChatBot::RespondAbuse,
+                &testing::AskGreeting, "greeting before question"},
+        Example{1004, "who are you?", "who are you", &testing::AskAbuse,
                 "who i am"}));
 
 // The gates in order: squelched, line breaks, backlog, chatter, flood. The
 // text is a whispered question so that an answer needs no draw.
 struct Gate {
   const char* label;
-  void (*setUp)(ChatBot& bot, int64_t now);
+  void (*setUp)(testing::TestBot& bot, int64_t now);
   int result;
   bool lineBreaksKept;
   bool floodTimeBooked;
@@ -167,23 +167,26 @@ struct Gate {
   bool loggedFlooding;
 };
 
-void Squelch(ChatBot& bot, int64_t) { bot.seenList.SetSquelched("Ann"); }
-void FillBacklog(ChatBot& bot, int64_t) {
-  testing::QueueLines(bot.output, 6, bot.platform.MonotonicSeconds());
+void Squelch(testing::TestBot& bot, int64_t) {
+  bot.mutableSeenList().SetSquelched("Ann");
 }
-void SquelchAndFillBacklog(ChatBot& bot, int64_t now) {
+void FillBacklog(testing::TestBot& bot, int64_t) {
+  testing::QueueLines(bot.mutableOutput(), 6,
+                      bot.platform().MonotonicSeconds());
+}
+void SquelchAndFillBacklog(testing::TestBot& bot, int64_t now) {
   Squelch(bot, now);
   FillBacklog(bot, now);
 }
-void BookAhead(ChatBot& bot, int64_t now) {
-  bot.seenList.Find("Ann")->stamp = now + 3;
+void BookAhead(testing::TestBot& bot, int64_t now) {
+  bot.mutableSeenList().Find("Ann")->stamp = now + 3;
 }
-void FillBacklogAndBookAhead(ChatBot& bot, int64_t now) {
+void FillBacklogAndBookAhead(testing::TestBot& bot, int64_t now) {
   FillBacklog(bot, now);
   BookAhead(bot, now);
 }
-void SilenceChatter(ChatBot& bot, int64_t) { bot.chatterFlag = 0; }
-void SilenceChatterAndBookAhead(ChatBot& bot, int64_t now) {
+void SilenceChatter(testing::TestBot& bot, int64_t) { bot.SetChatter(0); }
+void SilenceChatterAndBookAhead(testing::TestBot& bot, int64_t now) {
   SilenceChatter(bot, now);
   BookAhead(bot, now);
 }
@@ -196,7 +199,7 @@ class TalkGateTest : public TalkTest,
 TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
   const Gate& gate = GetParam();
   const int64_t now = platform.MonotonicSeconds();
-  bot.lastSpeaker = "Bob";
+  bot.SetLastSpeaker("Bob");
   gate.setUp(bot, now);
   const int64_t stampBefore = StampOf("Ann");
   NewOutput();
@@ -207,11 +210,12 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
   EXPECT_EQ(text, gate.lineBreaksKept ? "Robo, where is Bob?\r\n"
                                       : "Robo, where is Bob?");
   EXPECT_EQ(StampOf("Ann"), gate.floodTimeBooked ? now + 3 : stampBefore);
-  EXPECT_EQ(bot.seenList.IsSquelched("Ann"), gate.squelchedAfter ? 1 : 0);
-  EXPECT_EQ(bot.backlogMuted, gate.backlogMutedAfter ? 1 : 0);
+  EXPECT_EQ(bot.seenList().IsSquelched("Ann"), gate.squelchedAfter ? 1 : 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0),
+            gate.backlogMutedAfter ? 1 : 0);
   EXPECT_EQ(Logged("Ignoring Ann for Flooding"), gate.loggedFlooding);
   const bool answered = gate.result == 1;
-  EXPECT_EQ(bot.lastSpeaker, answered ? "Ann" : "Bob");
+  EXPECT_EQ(bot.lastSpeaker(), answered ? "Ann" : "Bob");
   EXPECT_EQ(NewOutput(), answered ? "/w Ann How should i know?\r\n" : "");
   EXPECT_EQ(TheReplyGenerator().Draws(), 0u);
 }
@@ -219,8 +223,8 @@ TEST_P(TalkGateTest, DropsOrAnswersInGateOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, TalkGateTest,
     ::testing::Values(
-        Gate{"open", [](ChatBot&, int64_t) {}, 1, false, true, false, false,
-             false},
+        Gate{"open", [](testing::TestBot&, int64_t) {}, 1, false, true, false,
+             false, false},
         Gate{"squelched", Squelch, 0, true, false, true, false, false},
         // The squelch comes first: the backlog test does not even run.
         Gate{"squelched with a backlog", SquelchAndFillBacklog, 0, true, false,
@@ -245,7 +249,7 @@ TEST_F(TalkTest, FloodingUserIsAnsweredOnceThenIgnoredForTheRun) {
   From(1005, "Ann", "Robo, where is Cat?");
   EXPECT_EQ(NewOutput(), "");
   EXPECT_NE(LogText().find("Ignoring Ann for Flooding\r\n"), std::string::npos);
-  EXPECT_EQ(bot.seenList.IsSquelched("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsSquelched("Ann"), 1);
 
   platform.Advance(600);
   From(1005, "Ann", "Robo, where is Bob?");
@@ -261,30 +265,30 @@ TEST_F(TalkTest, FloodingUserIsAnsweredOnceThenIgnoredForTheRun) {
 
 TEST_F(TalkTest, ChatterOffBooksNoFloodTime) {
   const int64_t stamp = StampOf("Ann");
-  bot.chatterFlag = 0;
+  bot.SetChatter(0);
   for (int i = 0; i < 10; ++i) From(1005, "Ann", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "");
   EXPECT_EQ(StampOf("Ann"), stamp);
-  EXPECT_EQ(bot.seenList.IsSquelched("Ann"), 0);
+  EXPECT_EQ(bot.seenList().IsSquelched("Ann"), 0);
 
   // In the same second, once chatter is back, the user is answered.
-  bot.chatterFlag = 1;
+  bot.SetChatter(1);
   From(1005, "Ann", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "Ann: How should i know?\r\n");
 }
 
 TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
   for (int i = 0; i < 8; ++i) bot.Send("line %d\r\n", i);
-  ASSERT_EQ(bot.output.Waiting(), 6);
+  ASSERT_EQ(bot.output().Waiting(), 6);
   const int64_t stamp = StampOf("Ann");
   NewOutput();
 
   From(1005, "Ann", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "");
-  EXPECT_EQ(bot.backlogMuted, 1);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 1);
   EXPECT_EQ(StampOf("Ann"), stamp);
 
-  while (bot.output.Waiting() > 1) {
+  while (bot.output().Waiting() > 1) {
     platform.Advance(2);
     bot.FlushQueue();
   }
@@ -292,22 +296,22 @@ TEST_F(TalkTest, BacklogMuteHoldsUntilTheQueueIsEmpty) {
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "");
-  EXPECT_EQ(bot.backlogMuted, 1);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 1);
   EXPECT_EQ(StampOf("Ann"), stampWithOneLeft);
 
   Drain();
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "/w Ann How should i know?\r\n");
-  EXPECT_EQ(bot.backlogMuted, 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 0);
 }
 
 TEST_F(TalkTest, FiveWaitingLinesDoNotMute) {
-  testing::QueueLines(bot.output, 5, platform.monotonic);
+  testing::QueueLines(bot.mutableOutput(), 5, platform.monotonic);
   NewOutput();
   From(1004, "Ann", "where is bob");
   EXPECT_EQ(NewOutput(), "/w Ann How should i know?\r\n");
-  EXPECT_EQ(bot.backlogMuted, 0);
+  EXPECT_EQ((bot.output().wasBackedUp() ? 1 : 0), 0);
 }
 
 TEST_F(TalkTest, EmoteAddsAnUnseenUserChannelTalkDoesNot) {
@@ -315,15 +319,15 @@ TEST_F(TalkTest, EmoteAddsAnUnseenUserChannelTalkDoesNot) {
   From(1023, "Dan", "waves at Bob");
   From(1005, "Eve", "waves at Bob");
   EXPECT_EQ(NewOutput(), "");
-  const UserEntry* dan = bot.seenList.Find("Dan");
+  const UserEntry* dan = bot.seenList().Find("Dan");
   ASSERT_NE(dan, nullptr);
   EXPECT_EQ(dan->flags, 0x10);
-  EXPECT_EQ(bot.seenList.Find("Eve"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Eve"), nullptr);
 
   // Addressed channel talk is answered, and still adds nobody.
   From(1005, "Eve", "Robo, where is Bob?");
   EXPECT_EQ(NewOutput(), "Eve: How should i know?\r\n");
-  EXPECT_EQ(bot.seenList.Find("Eve"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Eve"), nullptr);
 }
 
 TEST_F(TalkTest, OwnNameIsRemovedOnceWhateverItsCase) {
@@ -331,13 +335,13 @@ TEST_F(TalkTest, OwnNameIsRemovedOnceWhateverItsCase) {
   EXPECT_EQ(bot.RemoveOwnName(text), "hello , robo and ROBO");
   text = "nothing here";
   EXPECT_EQ(bot.RemoveOwnName(text), "nothing here");
-  bot.uniqueName = "RoBo";
+  SetOwnName("RoBo");
   text = "roboto";
   EXPECT_EQ(bot.RemoveOwnName(text), "to");
   // The text ends at its first NUL, as for FindText.
   text = std::string("hi\0roboto", 10);
   EXPECT_EQ(bot.RemoveOwnName(text), std::string("hi\0roboto", 10));
-  bot.uniqueName.clear();
+  SetOwnName("");
   text = "robo";
   EXPECT_EQ(bot.RemoveOwnName(text), "robo");
 }

@@ -1,296 +1,98 @@
+// The connection to the server: where it goes, and why it failed.
+
+#include "core/connection.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "core/chat_client.h"
-#include "support/recording_client.h"
+#include "support/fake_platform.h"
 
 namespace vex {
 namespace {
 
-using ::vex::testing::Bytes;
-using ::vex::testing::ClientTest;
-using ::vex::testing::End;
-using ::vex::testing::FakeConnection;
-using ::vex::testing::Idle;
-using ::vex::testing::Step;
-using Lines = std::vector<std::string>;
+using ::vex::testing::FakePlatform;
 
-size_t CountOccurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
-}
-
-class ConnectionTest : public ClientTest {
- protected:
-  ConnectionTest() {
-    client.server = "10.1.2.3";
-    client.userName = "robo";
-    client.password = "Pa55word";
-    client.homeChannel = "Main Hall";
-  }
-
-  // A connection on which the server confirms the login, holds the
-  // connection open for `seconds` and then closes it.
-  static std::vector<Step> OpenFor(int seconds) {
-    std::vector<Step> steps = {Bytes("2010 NAME robo\r\n")};
-    steps.insert(steps.end(), static_cast<size_t>(seconds), Idle());
-    steps.push_back(End());
-    return steps;
-  }
-};
-
-TEST_F(ConnectionTest, LogsInAndJoinsTheHomeChannelOnceTheServerConfirms) {
-  FakeConnection& server = platform.AddConnection();
-  EXPECT_EQ(client.ConnectAndJoin(), 1);
-  EXPECT_EQ(server.sent, "\x03\x04robo\r\nPa55word\r\n");
-  client.DispatchEvent("2010 NAME robo\r");
-  EXPECT_EQ(server.sent,
-            "\x03\x04robo\r\nPa55word\r\n"
-            "/join Main Hall\r\n");
-  EXPECT_EQ(platform.connectPorts, (std::vector<uint16_t>{6112}));
-  EXPECT_EQ(LogMessages(),
-            (Lines{"Attempting to connect...", "SendNow(): \\x03\\x04robo",
-                   "SendNow(): /join Main Hall"}));
-  EXPECT_TRUE(platform.sleeps.empty());
-}
-
-TEST_F(ConnectionTest, ANewHomeChannelIsJoinedAtTheNextLogin) {
-  client.SetHomeChannel("Back Room");
-  EXPECT_TRUE(platform.AllSent().empty());
-  FakeConnection& server = platform.AddConnection();
-  client.ConnectAndJoin();
-  client.DispatchEvent("2010 NAME robo");
-  EXPECT_TRUE(server.sent.ends_with("/join Back Room\r\n"));
-  client.SetHomeChannel(std::string(200, 'c'));
-  EXPECT_EQ(client.homeChannel, std::string(127, 'c'));
-}
-
-TEST_F(ConnectionTest, OnlyDigitsAndDotsSkipTheNameLookup) {
+TEST(ConnectionTest, OpensToTheServerOnTheFixedPort) {
   struct Case {
     const char* server;
-    bool lookedUp;
-    uint32_t address;  // in network byte order
+    const char* address;
+    bool looksUp;
   };
-  const uint32_t kResolved = htonl(0x0A000001);
   const Case kCases[] = {
-      {"1.2.3.4", false, htonl(0x01020304)},
-      // Not a valid address, but still no lookup.
-      {"999.1.1.1", false, INADDR_NONE},
-      {"", false, INADDR_NONE},
-      {"...", false, INADDR_NONE},
-      {"1.2.3.4a", true, kResolved},
-      {"chat.example.net", true, kResolved},
-      {" 1.2.3.4", true, kResolved},
-      {"1.2.3.4.", false, INADDR_NONE},
-      {"1.2.3", false, htonl(0x01020003)},
+      {"10.0.0.7", "10.0.0.7", false},
+      {"chat.example", "192.0.2.5", true},
   };
   for (const Case& c : kCases) {
-    vex::testing::FakePlatform net;
-    net.hosts[c.server] = kResolved;
-    net.AddConnection();
-    ChatClient plain(net);
-    plain.server = c.server;
-    EXPECT_EQ(plain.Connect(), 1) << "[" << c.server << "]";
-    EXPECT_EQ(net.lookups, c.lookedUp ? Lines{c.server} : Lines{})
-        << "[" << c.server << "]";
-    EXPECT_EQ(net.connectAddresses, (std::vector<uint32_t>{c.address}))
-        << "[" << c.server << "]";
+    FakePlatform platform;
+    platform.hosts["chat.example"] = inet_addr("192.0.2.5");
+    platform.AddConnection();
+    Connection connection(platform);
+    connection.SetServer(c.server);
+    platform.monotonic = 777;
+    ASSERT_TRUE(connection.Open()) << connection.failure();
+    EXPECT_TRUE(connection.IsOpen());
+    EXPECT_EQ(connection.connectedAt(), 777);
+    ASSERT_EQ(platform.connectAddresses.size(), 1u);
+    EXPECT_EQ(platform.connectAddresses[0], inet_addr(c.address)) << c.server;
+    EXPECT_EQ(platform.connectPorts[0], Connection::kPort);
+    EXPECT_EQ(platform.lookups.size(), c.looksUp ? 1u : 0u) << c.server;
+    connection.Send("hello\r\n");
+    EXPECT_EQ(platform.connections[0]->sent, "hello\r\n");
+    connection.Close();
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_EQ(platform.openSockets, 0);
+    // Closed, it sends nothing.
+    connection.Send("more\r\n");
+    EXPECT_EQ(platform.connections[0]->sent, "hello\r\n");
   }
 }
 
-TEST_F(ConnectionTest, AFailedLookupOpensNoSocket) {
-  client.server = "1.2.3.4a";
-  platform.AddConnection();
-  EXPECT_EQ(client.Connect(), 0);
-  EXPECT_EQ(platform.lookups, (Lines{"1.2.3.4a"}));
-  EXPECT_EQ(platform.socketsOpened, 0);
-  EXPECT_EQ(client.sock, -1);
-}
-
-TEST_F(ConnectionTest, AnUnreachableServerIsTriedEveryFiveSecondsForEver) {
-  // Nobody listens: every connect fails.
-  client.RunConnectionCycle();
-  client.RunConnectionCycle();
-  Lines expected;
-  for (int series = 0; series < 2; ++series) {
-    expected.push_back("Attempting to connect...");
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      expected.push_back("Connect() failed.");
-      expected.push_back(
-          "Cannot connect to 10.1.2.3 port 6112: Connection refused");
-    }
-  }
-  EXPECT_EQ(LogMessages(), expected);
-  EXPECT_EQ(platform.sleeps, std::vector<int>(20, 5));
-  EXPECT_EQ(platform.socketsOpened, 20);
-  EXPECT_EQ(platform.openSockets, 0);
-  EXPECT_EQ(client.sock, -1);
-  EXPECT_TRUE(client.calls.empty());
-}
-
-TEST_F(ConnectionTest, EveryKindOfFailedAttemptIsRetriedAndExplained) {
+TEST(ConnectionTest, AFailedStepSaysWhyAndLeavesNoSocketOpen) {
   struct Case {
-    const char* what;
-    std::string server;
+    const char* server;
     bool openFails;
-    const char* reason;  // FailureReason of the platform
-    const char* logged;  // the line after "Connect() failed."
+    bool refused;
+    const char* failure;
   };
   const Case kCases[] = {
-      {"lookup", "nowhere.example", false, "Name or service not known",
-       "Cannot find the server \"nowhere.example\": Name or service not "
-       "known"},
-      {"host:port", "chat.example.net:6112", false, "Name or service not known",
-       "Cannot find the server \"chat.example.net:6112\": Name or service "
-       "not known (the port is always 6112: give the host name alone)"},
-      {"socket", "10.1.2.3", true, "Too many open files",
-       "Cannot open a socket: Too many open files"},
-      {"refused", "10.1.2.3", false, "Connection refused",
-       "Cannot connect to 10.1.2.3 port 6112: Connection refused"},
-      {"timed out", "10.1.2.3", false, "Connection timed out",
-       "Cannot connect to 10.1.2.3 port 6112: Connection timed out"},
+      {"nowhere.example", false, false,
+       "Cannot find the server \"nowhere.example\": Connection refused"},
+      {"chat.example:6112", false, false,
+       "Cannot find the server \"chat.example:6112\": Connection refused "
+       "(the port is always 6112: give the host name alone)"},
+      {"10.0.0.7", true, false, "Cannot open a socket: Connection refused"},
+      {"10.0.0.7", false, true,
+       "Cannot connect to 10.0.0.7 port 6112: Connection refused"},
   };
   for (const Case& c : kCases) {
-    vex::testing::FakePlatform net;
-    vex::testing::TempDir scratch;
-    net.openFails = c.openFails;
-    net.failureReason = c.reason;
-    ChatClient plain(net);
-    plain.OpenLog(scratch.File("Vex.log").c_str());
-    plain.server = c.server;
-    EXPECT_EQ(plain.ConnectAndJoin(), 0) << c.what;
-    EXPECT_EQ(net.sleeps, std::vector<int>(10, 5)) << c.what;
-    EXPECT_EQ(net.openSockets, 0) << c.what;
-    EXPECT_EQ(plain.sock, -1) << c.what;
-    const std::string log = vex::testing::ReadFile(scratch.File("Vex.log"));
-    EXPECT_EQ(CountOccurrences(log, std::string(" ") + c.logged + "\r\n"), 10u)
-        << log;
-    EXPECT_EQ(CountOccurrences(log, "\r\n"), 21u) << log;
+    FakePlatform platform;
+    platform.openFails = c.openFails;
+    if (c.refused) platform.AddRefusal();
+    Connection connection(platform);
+    connection.SetServer(c.server);
+    EXPECT_FALSE(connection.Open()) << c.server;
+    EXPECT_EQ(connection.failure(), c.failure);
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_EQ(platform.openSockets, 0) << c.server;
   }
 }
 
-TEST_F(ConnectionTest, ConnectsAtTheFirstAttemptThatWorks) {
-  platform.AddRefusal();
-  platform.AddRefusal();
-  platform.AddRefusal();
-  FakeConnection& server = platform.AddConnection();
-  EXPECT_EQ(client.ConnectAndJoin(), 1);
-  EXPECT_EQ(platform.sleeps, (std::vector<int>{5, 5, 5}));
-  EXPECT_EQ(platform.openSockets, 1);
-  EXPECT_EQ(client.sock, server.sock);
-  EXPECT_TRUE(server.sent.starts_with("\x03\x04robo\r\n"));
-  EXPECT_EQ(LogMessages(),
-            (Lines{"Attempting to connect...", "Connect() failed.",
-                   "Cannot connect to 10.1.2.3 port 6112: Connection refused",
-                   "Connect() failed.",
-                   "Cannot connect to 10.1.2.3 port 6112: Connection refused",
-                   "Connect() failed.",
-                   "Cannot connect to 10.1.2.3 port 6112: Connection refused",
-                   "SendNow(): \\x03\\x04robo"}));
-}
-
-TEST_F(ConnectionTest, ReconnectsAtOnceAfterALongConnection) {
-  FakeConnection& first =
-      platform.AddConnection({Bytes("2010 NAME robo\r\n"), Idle(), Idle(),
-                              Idle(), Idle(), Idle(), End()});
-  FakeConnection& second = platform.AddConnection();
-  client.RunConnectionCycle();
-  EXPECT_TRUE(first.closed);
-  EXPECT_EQ(platform.openSockets, 0);
-  EXPECT_EQ(client.sock, -1);
-  EXPECT_TRUE(platform.sleeps.empty());
-  client.RunConnectionCycle();
-  EXPECT_TRUE(second.sent.starts_with("\x03\x04robo\r\n"));
-  EXPECT_EQ(client.uniqueName, "robo");
-  // The second connection closed at once, which earns a pause.
-  EXPECT_EQ(platform.sleeps, (std::vector<int>{5}));
-}
-
-TEST_F(ConnectionTest, PausesAfterAConnectionShorterThanFiveSeconds) {
-  struct Case {
-    int seconds;
-    std::vector<int> sleeps;
-  };
-  const Case kCases[] = {
-      {0, {5}}, {1, {5}}, {4, {5}}, {5, {}}, {6, {}}, {60, {}},
-  };
-  for (const Case& c : kCases) {
-    vex::testing::FakePlatform net;
-    ChatClient plain(net);
-    plain.server = "10.1.2.3";
-    FakeConnection& server = net.AddConnection(OpenFor(c.seconds));
-    plain.RunConnectionCycle();
-    EXPECT_TRUE(server.closed) << c.seconds;
-    EXPECT_EQ(net.sleeps, c.sleeps) << c.seconds << " seconds";
-  }
-}
-
-TEST_F(ConnectionTest, AShortConnectionThenAnUnreachableServer) {
-  // A short connection, then an unreachable server: one pause for the
-  // short connection, then ten for the failed attempts.
-  platform.AddConnection(OpenFor(1));
-  client.RunConnectionCycle();
-  client.RunConnectionCycle();
-  EXPECT_EQ(platform.sleeps, std::vector<int>(11, 5));
-}
-
-TEST_F(ConnectionTest, ConnectEmptiesTheOutputQueue) {
-  client.output.SetPacingClock(platform.monotonic + 4);
-  client.Send("waiting\r\n");
-  ASSERT_EQ(client.output.Waiting(), 1);
-  // Even an attempt that fails drops the waiting lines.
-  EXPECT_EQ(client.Connect(), 0);
-  EXPECT_EQ(client.output.Waiting(), 0);
-}
-
-TEST_F(ConnectionTest, StateSurvivesAReconnection) {
-  platform.AddConnection(
-      {Bytes("1007 CHANNEL \"Main Hall\"\r\n1001 USER Ann 0010\r\n"
-             "2010 NAME robo#2\r\n"),
-       End()});
-  client.backlogMuted = 1;
-  client.RunConnectionCycle();
-  const int64_t clock = client.output.pacingClock();
-  EXPECT_EQ(client.channel, "Main Hall");
-  EXPECT_EQ(client.uniqueName, "robo#2");
-  EXPECT_EQ(client.roster.Count(), 1);
-  EXPECT_EQ(client.backlogMuted, 1);
-  EXPECT_GT(clock, 0);
-  // The next series finds nobody; the state stays as it was.
-  client.RunConnectionCycle();
-  EXPECT_EQ(client.channel, "Main Hall");
-  EXPECT_EQ(client.roster.Count(), 1);
-  EXPECT_EQ(client.output.pacingClock(), clock);
-}
-
-TEST_F(ConnectionTest, DisconnectClosesOnce) {
-  platform.AddConnection();
-  ASSERT_EQ(client.Connect(), 1);
-  client.Disconnect();
-  EXPECT_EQ(client.sock, -1);
-  EXPECT_EQ(platform.openSockets, 0);
-  client.Disconnect();
-  EXPECT_EQ(platform.openSockets, 0);
-}
-
-TEST_F(ConnectionTest, TheDestructorClosesAnOpenSocket) {
-  vex::testing::FakePlatform net;
-  net.AddConnection();
-  {
-    ChatClient plain(net);
-    plain.server = "10.1.2.3";
-    ASSERT_EQ(plain.Connect(), 1);
-    EXPECT_EQ(net.openSockets, 1);
-  }
-  EXPECT_EQ(net.openSockets, 0);
+TEST(ConnectionTest, ANewConnectionStartsWithAnEmptyLineBuffer) {
+  FakePlatform platform;
+  platform.AddConnection({testing::Bytes("half a li")});
+  platform.AddConnection({testing::Bytes("2010 NAME Robo\n")});
+  Connection connection(platform);
+  connection.SetServer("10.0.0.7");
+  ASSERT_TRUE(connection.Open());
+  EXPECT_EQ(connection.Receive(), 9);
+  EXPECT_EQ(connection.lines().Unfinished(), "half a li");
+  connection.Close();
+  ASSERT_TRUE(connection.Open());
+  EXPECT_EQ(connection.lines().Unfinished(), "");
+  EXPECT_EQ(connection.Receive(), 15);
+  EXPECT_EQ(std::string(connection.lines().NextLine()), "2010 NAME Robo");
 }
 
 }  // namespace

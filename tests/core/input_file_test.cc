@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_bot.h"
-#include "moderation/command_table.h"
+#include "core/config_reader.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"
 #include "users/user_list_file.h"
@@ -42,16 +41,17 @@ std::string Padded(std::string head, size_t size) {
 
 class InputLimitsTest : public ::testing::Test {
  protected:
-  // What LoadConfig makes of `path`: "" when it was read, else why not.
+  // What ReadSettings makes of `path`: "" when it was read, else why not.
   std::string ReadConfig(const std::string& path) {
-    CommandTable commands;
-    ChatBot bot(platform, commands);
-    if (bot.LoadConfig(path.c_str())) {
-      EXPECT_EQ(bot.userName, "Robo");
+    Settings read;
+    std::string failure;
+    if (ReadSettings(
+            path.c_str(), &read, [](const std::string&) {}, &failure)) {
+      EXPECT_EQ(read.userName, "Robo");
       return "";
     }
-    EXPECT_EQ(bot.userName, "");
-    return bot.setupError;
+    EXPECT_EQ(read.userName, "");
+    return failure;
   }
   // What LoadUserList makes of `path`, likewise.
   std::string ReadUserList(const std::string& path) {
@@ -79,8 +79,8 @@ TEST_F(InputLimitsTest, EachFileIsReadUpToItsLimitAndNotPast) {
     std::string failure;
   };
   const Case kCases[] = {
-      {"Vex.cfg of 1 MiB", true, ChatBot::kConfigFileLimit, ""},
-      {"Vex.cfg a byte larger", true, ChatBot::kConfigFileLimit + 1,
+      {"Vex.cfg of 1 MiB", true, kConfigFileLimit, ""},
+      {"Vex.cfg a byte larger", true, kConfigFileLimit + 1,
        config + ": larger than 1 MiB; not read"},
       {"user list of 64 MiB", false, kUserListFileLimit, ""},
       {"user list a byte larger", false, kUserListFileLimit + 1,

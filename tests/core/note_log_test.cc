@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/config_reader.h"
+#include "core/settings.h"
 #include "support/bot_fixture.h"
 
 namespace vex {
@@ -31,7 +33,7 @@ class NoteLogTest : public BotTest {
     std::string contents = "Owner 100\n";
     for (int i = 0; i < count; ++i)
       contents += "u" + std::to_string(i) + " x\n";
-    WriteFile(bot.userListPath, contents);
+    WriteFile(bot.settings().userListPath, contents);
   }
 };
 
@@ -40,9 +42,16 @@ TEST_F(NoteLogTest, AConfigurationOfUnknownKeysLogsAHundredOfThemAndACount) {
   std::string contents;
   for (int i = 0; i < 200'000; ++i) contents += "a=b\n";
   WriteFile(config, contents);
+  ASSERT_EQ(bot.LoadConfig(config.c_str()), 1) << bot.setupError();
+  // Whoever reads the file for himself hears every note.
   Lines told;
-  bot.onConfigNote = [&](const std::string& note) { told.push_back(note); };
-  ASSERT_EQ(bot.LoadConfig(config.c_str()), 1) << bot.setupError;
+  Settings read;
+  std::string failure;
+  ASSERT_EQ(
+      ReadSettings(
+          config.c_str(), &read,
+          [&](const std::string& note) { told.push_back(note); }, &failure),
+      1);
 
   const Lines log = LogMessages();
   ASSERT_EQ(log.size(), 101u);
@@ -77,11 +86,11 @@ TEST_F(NoteLogTest, TheCountFollowsTheHundredthNoteOnlyWhenOneWasLeftOut) {
     ASSERT_EQ(log.size(), 100 + counted + 1);
     if (c.countLine != nullptr) {
       std::string expected = c.countLine;
-      expected.replace(expected.find("%s"), 2, bot.userListPath);
+      expected.replace(expected.find("%s"), 2, bot.settings().userListPath);
       EXPECT_EQ(log[100], expected);
     }
-    EXPECT_EQ(log.back(),
-              "Reloaded the user list from " + bot.userListPath + ": 1 entry.");
+    EXPECT_EQ(log.back(), "Reloaded the user list from " +
+                              bot.settings().userListPath + ": 1 entry.");
   }
 }
 
@@ -89,21 +98,22 @@ TEST_F(NoteLogTest, StartUpLogsAHundredNotesAboutEachFile) {
   const std::string config = dir.File("Vex.cfg");
   std::string contents =
       "username = Robo\npassword = secretpw\nserver = 10.0.0.1\nuserlist = " +
-      bot.userListPath + "\n";
+      bot.settings().userListPath + "\n";
   for (int i = 0; i < 120; ++i) contents += "colour = red\n";
   WriteFile(config, contents);
   WriteBadLevels(130);
-  ASSERT_EQ(bot.Setup(config.c_str()), 1) << bot.setupError;
+  ASSERT_EQ(bot.Setup(config.c_str()), 1) << bot.setupError();
 
   const Lines log = LogMessages();
   EXPECT_EQ(CountStartingWith(log, "Unrecognized token"), 100u);
-  EXPECT_EQ(CountStartingWith(log, "Skipped " + bot.userListPath), 100u);
+  EXPECT_EQ(CountStartingWith(log, "Skipped " + bot.settings().userListPath),
+            100u);
   EXPECT_EQ(log.size(), 202u);
   EXPECT_EQ(log[100], "20 more notes about " + config +
                           " were not logged; vex --check lists them all.");
-  EXPECT_EQ(log[201], "30 more notes about " + bot.userListPath +
+  EXPECT_EQ(log[201], "30 more notes about " + bot.settings().userListPath +
                           " were not logged; vex --check lists them all.");
-  EXPECT_EQ(bot.accessList.LevelOf("Owner"), 100);
+  EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
 }
 
 }  // namespace

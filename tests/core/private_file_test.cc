@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/instance_lock.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"

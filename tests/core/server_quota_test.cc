@@ -90,7 +90,16 @@ class QuotaPacingTest : public ClientTest {
  protected:
   QuotaPacingTest() {
     ConnectClient();
-    client.output.SetQuota(kQuota);
+    Configure(kQuota);
+  }
+
+  // The quota, and the account of `userName` and `password`.
+  void Configure(const ServerQuota& quota, std::string userName = "",
+                 std::string password = "") {
+    Settings settings =
+        testing::ClientSettings("", std::move(userName), std::move(password));
+    settings.quota = quota;
+    client.ApplySettings(settings);
   }
 
   // Lets `seconds` pass one at a time, flushing as the receive loop does,
@@ -144,7 +153,7 @@ TEST_F(QuotaPacingTest, ABurstOfAnswersNeverPassesTheServersLimit) {
     Note();
   }
   Run(120);
-  EXPECT_EQ(client.output.Waiting(), 0);
+  EXPECT_EQ(client.output().Waiting(), 0);
   EXPECT_LE(WorstWindow(), 4);
   int total = 0;
   for (const auto& [second, units] : unitsAt_) total += units;
@@ -152,11 +161,12 @@ TEST_F(QuotaPacingTest, ABurstOfAnswersNeverPassesTheServersLimit) {
 }
 
 TEST_F(QuotaPacingTest, TheLoginIsNeitherCountedNorCut) {
-  client.userName = std::string(120, 'u');
-  client.password = std::string(120, 'p');
+  const std::string userName(120, 'u');
+  const std::string password(120, 'p');
+  Configure(kQuota, userName, password);
   client.Logon();
   EXPECT_EQ(connection->sent,
-            "\x03\x04" + client.userName + "\r\n" + client.password + "\r\n");
+            "\x03\x04" + userName + "\r\n" + password + "\r\n");
   // All four units are still free for the first line after the login.
   platform.Advance(10);
   client.Send("%s\r\n", std::string(160, 'x').c_str());
@@ -165,17 +175,17 @@ TEST_F(QuotaPacingTest, TheLoginIsNeitherCountedNorCut) {
 }
 
 TEST_F(QuotaPacingTest, WithoutAQuotaThePacingAloneDecides) {
-  client.output.SetQuota(ServerQuota{});
+  Configure(ServerQuota{});
   for (int i = 0; i < 3; ++i) {
     client.Send("/me %s\r\n", std::string(90, 'x').c_str());
   }
   // Two lines at once, as the pacing clock allows; the quota would allow
   // none of these long emotes.
-  EXPECT_EQ(client.output.Waiting(), 1);
+  EXPECT_EQ(client.output().Waiting(), 1);
 }
 
 TEST_F(QuotaPacingTest, ALineNoQuotaCanPassIsDroppedAndLogged) {
-  client.output.SetQuota(ServerQuota{1, 5, 40, 160});
+  Configure(ServerQuota{1, 5, 40, 160});
   client.Send("/me waves\r\n");
   client.Send("hello\r\n");
   EXPECT_EQ(connection->sent, "hello\r\n");

@@ -102,10 +102,12 @@ TEST(ModerationE2eTest, ValidatedMasterManagesAccessAndKicks) {
   EXPECT_EQ(lines[3], "Master 100") << Printable(saved);
   EXPECT_EQ(lines[4], "Ann 80") << Printable(saved);
   EXPECT_TRUE(saved.ends_with("\r\n")) << Printable(saved);
-  // The replacement leaves no temporary file behind.
-  EXPECT_EQ(
-      DirectoryEntries(bot.workDir()),
-      (std::set<std::string>{"Vex.cfg", "Vex.lock", "Vex.log", "users.lst"}));
+  // The replacement leaves no temporary file behind, only the file it
+  // replaced as the backup.
+  EXPECT_EQ(DirectoryEntries(bot.workDir()),
+            (std::set<std::string>{"Vex.cfg", "Vex.lock", "Vex.log",
+                                   "users.lst", "users.lst.bak"}));
+  EXPECT_EQ(bot.ReadFile("users.lst.bak"), "; the masters\nMaster 100\n");
 
   // Kicking needs operator rights: with them the server is told, without
   // them the master is.

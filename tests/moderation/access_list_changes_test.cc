@@ -39,7 +39,7 @@ class AccessListChangeTest : public BotTest,
                              public ::testing::WithParamInterface<Case> {
  protected:
   AccessListChangeTest() {
-    bot.accessPassword = "Secret";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
     ConnectBot();
     EnterChannel({});
   }
@@ -55,7 +55,7 @@ class AccessListChangeTest : public BotTest,
 
   Entries Listed() const {
     Entries oldest;
-    for (const UserEntry& entry : bot.accessList.Entries()) {
+    for (const UserEntry& entry : bot.accessList().Entries()) {
       oldest.emplace(oldest.begin(), entry.name, entry.level);
     }
     return oldest;
@@ -63,8 +63,8 @@ class AccessListChangeTest : public BotTest,
 
   // The user list file as the bot writes it.
   std::string Saved(const Entries& oldest) const {
-    std::string file =
-        ";\r\n; " + bot.userListPath + " ~ User Access list.\r\n;\r\n";
+    std::string file = ";\r\n; " + bot.settings().userListPath +
+                       " ~ User Access list.\r\n;\r\n";
     for (const auto& [pattern, level] : oldest) {
       file += Format("%s %d\r\n", pattern.c_str(), level);
     }
@@ -83,10 +83,10 @@ TEST_P(AccessListChangeTest, AnswersAndLeavesTheList) {
             Format("/w %s %s\r\n", c.speaker, c.answer));
   if (c.after.empty()) {
     EXPECT_EQ(Listed(), c.before);
-    EXPECT_EQ(ReadFile(bot.userListPath), "");
+    EXPECT_EQ(ReadFile(bot.settings().userListPath), "");
   } else {
     EXPECT_EQ(Listed(), c.after);
-    EXPECT_EQ(ReadFile(bot.userListPath), Saved(c.after));
+    EXPECT_EQ(ReadFile(bot.settings().userListPath), Saved(c.after));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "support/bot_fixture.h"
+#include "users/user_list_file.h"
 
 namespace vex {
 
@@ -41,11 +42,11 @@ class CommandHandlerTest : public BotTest {
   // Puts the bot in channel "Main" with Ann (level `annLevel`, validated),
   // Bob and Carl; the access list holds only Ann.
   void SetUpChannel(int32_t botFlags, int32_t annLevel = 100) {
-    bot.accessPassword = "Secret";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
     ConnectBot();
     EnterChannel({"Ann", "Bob", "Carl"}, botFlags);
     bot.AddAccess("Ann", 0, annLevel);
-    bot.seenList.SetValidated("Ann");
+    bot.mutableSeenList().SetValidated("Ann");
   }
 
   // Whispers `text` as Ann and returns what the bot produced for it, within
@@ -64,16 +65,16 @@ class CommandHandlerTest : public BotTest {
     return Output().substr(before);
   }
 
-  std::string ListPath() const { return bot.userListPath; }
+  std::string ListPath() const { return bot.settings().userListPath; }
   bool ListSaved() const {
     struct stat info {};
-    return ::stat(bot.userListPath.c_str(), &info) == 0;
+    return ::stat(bot.settings().userListPath.c_str(), &info) == 0;
   }
 
   // The access list, newest first, as (pattern, level).
   std::vector<std::pair<std::string, int>> Access() const {
     std::vector<std::pair<std::string, int>> entries;
-    for (const UserEntry& entry : bot.accessList.Entries()) {
+    for (const UserEntry& entry : bot.accessList().Entries()) {
       entries.emplace_back(entry.name, entry.level);
     }
     return entries;
@@ -208,7 +209,7 @@ TEST_F(CommandHandlerTest, ValidateRefusalIsLoggedWithoutThePassword) {
   SetUpChannel(kNoOps);
   for (const char* tried : {"secret", "SECRET", "Secre", "Secret2"}) {
     EXPECT_EQ(Command(Format("validate %s", tried), "Bob"), "");
-    EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
+    EXPECT_EQ(bot.seenList().IsValidated("Bob"), 0);
   }
   const std::vector<std::string> log = LogMessages();
   EXPECT_EQ(
@@ -222,59 +223,59 @@ TEST_F(CommandHandlerTest, ValidateRefusalIsLoggedWithoutThePassword) {
 
 TEST_F(CommandHandlerTest, EmptyAccessPasswordAcceptsNobody) {
   SetUpChannel(kNoOps);
-  bot.accessPassword.clear();
+  Configure([](Settings& settings) { settings.accessPassword.clear(); });
   EXPECT_EQ(Command("validate", "Bob"), "");
-  EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
+  EXPECT_EQ(bot.seenList().IsValidated("Bob"), 0);
 }
 
 TEST_F(CommandHandlerTest, ShutupAndChatterSwitchTheConversation) {
   SetUpChannel(kNoOps);
-  EXPECT_EQ(bot.chatterFlag, 1);
+  EXPECT_EQ(bot.chatterFlag(), 1);
   Command("shutup");
-  EXPECT_EQ(bot.chatterFlag, 0);
+  EXPECT_EQ(bot.chatterFlag(), 0);
   EXPECT_EQ(Command("how are you doing", "Bob"), "");
   Command("shutup");
-  EXPECT_EQ(bot.chatterFlag, 0);
+  EXPECT_EQ(bot.chatterFlag(), 0);
   Command("chatter");
-  EXPECT_EQ(bot.chatterFlag, 1);
+  EXPECT_EQ(bot.chatterFlag(), 1);
   EXPECT_NE(Command("how are you doing", "Bob"), "");
   Command("chatter");
-  EXPECT_EQ(bot.chatterFlag, 1);
+  EXPECT_EQ(bot.chatterFlag(), 1);
 }
 
 TEST_F(CommandHandlerTest, WhereBeforeAnyChannelNamesNone) {
   bot.AddAccess("Ann", 0, 75);
   ConnectBot();
   Event("1004 WHISPER Ann 0010 \"validate x\"");  // puts Ann on the seen list
-  bot.seenList.SetValidated("Ann");
+  bot.mutableSeenList().SetValidated("Ann");
   EXPECT_EQ(Command("where"), "/w Ann I am in channel \r\n");
 }
 
 TEST_F(CommandHandlerTest,
        JoinChangesTheHomeChannelOnceTheServerPutsTheBotThere) {
   SetUpChannel(kNoOps);
-  bot.homeChannel = "Home";
+  bot.SetHomeChannel("Home");
   EXPECT_EQ(Command("join    "), "");
-  EXPECT_EQ(bot.homeChannel, "Home");
+  EXPECT_EQ(bot.home().homeChannel(), "Home");
   EXPECT_EQ(Command("join Two Words"), "/join Two Words\r\n");
-  EXPECT_EQ(bot.homeChannel, "Home");
-  EXPECT_EQ(bot.channel, "Main");
+  EXPECT_EQ(bot.home().homeChannel(), "Home");
+  EXPECT_EQ(bot.channel().name(), "Main");
   Event("1007 CHANNEL \"two words\"");
-  EXPECT_EQ(bot.homeChannel, "Two Words");
+  EXPECT_EQ(bot.home().homeChannel(), "Two Words");
   EXPECT_EQ(Command("join A\r\nB"), "/join AB\r\n");
   Event("1007 CHANNEL \"AB\"");
-  EXPECT_EQ(bot.homeChannel, "AB");
+  EXPECT_EQ(bot.home().homeChannel(), "AB");
   // The channel the bot is in: the server says nothing, the home changes.
   EXPECT_EQ(Command("join ab"), "/join ab\r\n");
-  EXPECT_EQ(bot.homeChannel, "ab");
+  EXPECT_EQ(bot.home().homeChannel(), "ab");
 }
 
 TEST_F(CommandHandlerTest, UnsquelchLeavesTheSquelchedMark) {
   SetUpChannel(kNoOps);
-  bot.seenList.SetSquelched("Bob");
+  bot.mutableSeenList().SetSquelched("Bob");
   EXPECT_EQ(Command("unsquelch Bob"),
             "/unsquelch Bob\r\n/w Ann Bob unignored.\r\n");
-  EXPECT_EQ(bot.seenList.IsSquelched("Bob"), 1);
+  EXPECT_EQ(bot.seenList().IsSquelched("Bob"), 1);
   EXPECT_EQ(Command("hello there", "Bob"), "");
 }
 
@@ -282,10 +283,64 @@ TEST_F(CommandHandlerTest, UseraddAddsAtTheFrontAndSaves) {
   bot.AddAccess("*", 0, 20);
   SetUpChannel(kNoOps);
   EXPECT_EQ(Command("useradd Dan 80"), "/w Ann Added Dan, Level 80\r\n");
-  EXPECT_EQ(bot.accessList.LevelOf("Dan"), 80);
-  EXPECT_EQ(bot.accessList.LevelOf("Eve"), 20);
+  EXPECT_EQ(bot.accessList().LevelOf("Dan"), 80);
+  EXPECT_EQ(bot.accessList().LevelOf("Eve"), 20);
   EXPECT_EQ(ReadFile(ListPath()),
             SavedFile(ListPath(), {{"*", 20}, {"Ann", 100}, {"Dan", 80}}));
+}
+
+TEST_F(CommandHandlerTest, AHandEditBeforeAChangeIsReadAgainAndKept) {
+  SetUpChannel(kNoOps);
+  EXPECT_EQ(Command("useradd Dan 80"), "/w Ann Added Dan, Level 80\r\n");
+  struct Case {
+    const char* command;
+    const char* answer;
+    std::vector<std::pair<std::string, int>> access;  // newest first
+  };
+  const Case kCases[] = {
+      // The owner adds Bob by hand: the next useradd keeps him.
+      {"useradd Eve 60",
+       "/w Ann Added Eve, Level 60\r\n",
+       {{"Eve", 60}, {"Bob", 75}, {"Dan", 80}, {"Ann", 100}}},
+      // A hand edit shitlists Eve: the rules judge what the file holds.
+      {"shitadd Carl",
+       "/w Ann Carl Shitlisted.\r\n",
+       {{"Carl", 0}, {"Eve", 0}, {"Bob", 75}, {"Dan", 80}, {"Ann", 100}}},
+      {"userdel Dan",
+       "/w Ann Deleted Dan\r\n",
+       {{"Zed", 10}, {"Carl", 0}, {"Eve", 0}, {"Bob", 75}, {"Ann", 100}}},
+  };
+  const std::string kEdits[] = {
+      "Ann 100\nDan 80\n; by hand\nBob 75\n",
+      "Ann 100\nDan 80\nBob 75\nEve 0\n",
+      "Ann 100\nBob 75\nEve 0\nCarl 0\nDan 80\nZed 10\n",
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.command);
+    WriteFile(ListPath(), kEdits[i]);
+    EXPECT_EQ(Command(c.command), c.answer);
+    EXPECT_EQ(Access(), c.access);
+    // The file holds what the list holds, and the edit is the backup.
+    UserList saved(platform);
+    ASSERT_EQ(LoadUserList(saved, ListPath(), nullptr, nullptr), 1);
+    EXPECT_EQ(saved.Count(), static_cast<int>(c.access.size()));
+    EXPECT_EQ(ReadFile(ListPath() + ".bak"), kEdits[i]);
+    EXPECT_NE(LogText().find(ListPath() + " changed on disk since it was "
+                                          "last read or written; read it "
+                                          "again before the change"),
+              std::string::npos);
+  }
+  // Validations live on: Ann is still obeyed without validating again.
+  EXPECT_EQ(Command("useradd Fay 20"), "/w Ann Added Fay, Level 20\r\n");
+  // A list the bot wrote itself is not read again.
+  const std::string log = LogText();
+  size_t reads = 0;
+  for (size_t at = log.find("changed on disk"); at != std::string::npos;
+       at = log.find("changed on disk", at + 1)) {
+    ++reads;
+  }
+  EXPECT_EQ(reads, 3u);
 }
 
 TEST_F(CommandHandlerTest, StatusTellsVersionUptimeChannelAndUsersSeen) {
@@ -293,12 +348,13 @@ TEST_F(CommandHandlerTest, StatusTellsVersionUptimeChannelAndUsersSeen) {
   platform.Advance(2 * 86400 + 3 * 3600 + 4 * 60 + 5 - 30);
   EXPECT_EQ(Command("status"), Format("/w Ann Vex %s, up 2d 03:04:05, in "
                                       "channel Main, %d users seen.\r\n",
-                                      VersionText(), bot.seenList.Count()));
-  EXPECT_GE(bot.seenList.Count(), 3);
-  bot.channel.clear();
+                                      VersionText(), bot.seenList().Count()));
+  EXPECT_GE(bot.seenList().Count(), 3);
+  // Kicked: the server leaves the bot in no channel.
+  Event("1003 LEAVE Robo 0000");
   EXPECT_NE(Command("status").find(", in no channel, "), std::string::npos);
   // Below level 75 status is talk.
-  bot.accessList.Clear();
+  bot.mutableAccessList().Clear();
   bot.AddAccess("Ann", 0, 74);
   EXPECT_EQ(Command("status").find("Vex "), std::string::npos);
 }
@@ -322,8 +378,8 @@ TEST_F(CommandHandlerTest, HelpListsOnlyWhatTheSpeakerMayRun) {
   // longer than the bot sends.
   const std::string longName(120, 'L');
   bot.AddAccess(longName, 0, 100);
-  bot.seenList.Add(longName, 0x10, 50);
-  bot.seenList.SetValidated(longName);
+  bot.mutableSeenList().Add(longName, 0x10, 50);
+  bot.mutableSeenList().SetValidated(longName);
   const std::string twoLines = Command("help", longName);
   std::vector<std::string> lines;
   for (size_t at = 0, end;
@@ -368,7 +424,7 @@ TEST_F(CommandHandlerTest, UseraddWithoutALevelChangesNothing) {
   for (const char* command : {"useradd Dan", "useradd Dan high"}) {
     EXPECT_EQ(Command(command), "/w Ann Usage: useradd <name> <level>\r\n");
   }
-  EXPECT_EQ(bot.accessList.Find("Dan"), nullptr);
+  EXPECT_EQ(bot.accessList().Find("Dan"), nullptr);
   EXPECT_FALSE(ListSaved());
   // Dan is not shitlisted: joining gets him no ban.
   platform.Advance(30);
@@ -466,19 +522,19 @@ TEST_F(CommandHandlerTest, AddingCannotOverruleUsersAtOrAboveTheSpeaker) {
        false},
   };
   SetUpChannel(kNoOps);
-  bot.seenList.Add("Max", 0x10, 0);
+  bot.mutableSeenList().Add("Max", 0x10, 0);
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message()
                  << c.speakerLevel << " '" << c.command << "'");
     std::remove(ListPath().c_str());
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     bot.AddAccess("Ann", 0, c.speakerLevel);
     for (const auto& [pattern, level] : c.before) {
       bot.AddAccess(pattern, 0, level);
     }
     const auto before = Access();
     EXPECT_EQ(Command(c.command), c.output);
-    EXPECT_EQ(bot.accessList.Count(),
+    EXPECT_EQ(bot.accessList().Count(),
               static_cast<int>(before.size()) + (c.added ? 1 : 0));
     // Only a change is saved.
     EXPECT_EQ(ListSaved(), c.added);
@@ -540,7 +596,7 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
     SCOPED_TRACE(::testing::Message()
                  << c.speakerLevel << " '" << c.command << "'");
     std::remove(ListPath().c_str());
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     bot.AddAccess("Ann", 0, c.speakerLevel);
     std::vector<std::pair<std::string, int>> all = {{"Ann", c.speakerLevel}};
     for (const auto& [pattern, level] : c.before) {
@@ -555,10 +611,10 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
         if (!EqualFoldingAscii(entry.first, named)) left.push_back(entry);
       }
       EXPECT_EQ(ReadFile(ListPath()), SavedFile(ListPath(), left));
-      EXPECT_EQ(bot.accessList.Count(), static_cast<int>(left.size()));
+      EXPECT_EQ(bot.accessList().Count(), static_cast<int>(left.size()));
     } else {
       EXPECT_FALSE(ListSaved());
-      EXPECT_EQ(bot.accessList.Count(), static_cast<int>(all.size()));
+      EXPECT_EQ(bot.accessList().Count(), static_cast<int>(all.size()));
     }
   }
 }
@@ -566,16 +622,18 @@ TEST_F(CommandHandlerTest, DeleteNeedsAHigherLevelThanTheTarget) {
 TEST_F(CommandHandlerTest, FailedSaveIsLoggedToldAndTheChangeKept) {
   SetUpChannel(kNoOps, 100);
   bot.AddAccess("Old", 0, 10);
-  bot.userListPath = dir.File("missing/users.lst");
+  Configure([&](Settings& settings) {
+    settings.userListPath = dir.File("missing/users.lst");
+  });
   const std::string told =
       "/w Ann Could not save the user list: No such file or directory\r\n";
   // shitadd saves before it replies, useradd and userdel after.
   EXPECT_EQ(Command("shitadd Zed"), told + "/w Ann Zed Shitlisted.\r\n");
   EXPECT_EQ(Command("useradd Dan 60"), "/w Ann Added Dan, Level 60\r\n" + told);
   EXPECT_EQ(Command("userdel Old"), "/w Ann Deleted Old\r\n" + told);
-  EXPECT_EQ(bot.accessList.LevelOf("Zed"), 0);
-  EXPECT_EQ(bot.accessList.LevelOf("Dan"), 60);
-  EXPECT_EQ(bot.accessList.Find("Old"), nullptr);
+  EXPECT_EQ(bot.accessList().LevelOf("Zed"), 0);
+  EXPECT_EQ(bot.accessList().LevelOf("Dan"), 60);
+  EXPECT_EQ(bot.accessList().Find("Old"), nullptr);
   int failures = 0;
   for (const std::string& message : LogMessages()) {
     if (message.starts_with("Cannot save the user list: cannot create ")) {

@@ -63,8 +63,9 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
   };
   CommandTable table;
   // A table that held something before is cleared first.
-  table.Register("stale", 0,
-                 [](ChatBot&, const std::string&, const char*) { return 1; });
+  table.Register(
+      "stale", 0,
+      [](CommandContext&, const std::string&, const char*) { return 1; });
   RegisterCommands(table);
 
   std::set<int> used;
@@ -111,7 +112,9 @@ TEST(CommandTableTest, ProbeWrapsFromLastSlotToFirst) {
     if ((NameHash(name.c_str()) & 0x7F) != 127) continue;
     (first.empty() ? first : second) = name;
   }
-  auto handler = [](ChatBot&, const std::string&, const char*) { return 1; };
+  auto handler = [](CommandContext&, const std::string&, const char*) {
+    return 1;
+  };
   CommandTable table;
   table.Register(first.c_str(), 0, handler);
   table.Register(second.c_str(), 0, handler);
@@ -120,8 +123,8 @@ TEST(CommandTableTest, ProbeWrapsFromLastSlotToFirst) {
 }
 
 TEST(CommandTableTest, NameRegisteredTwiceFillsTwoSlots) {
-  auto one = [](ChatBot&, const std::string&, const char*) { return 1; };
-  auto two = [](ChatBot&, const std::string&, const char*) { return 2; };
+  auto one = [](CommandContext&, const std::string&, const char*) { return 1; };
+  auto two = [](CommandContext&, const std::string&, const char*) { return 2; };
   CommandTable table;
   table.Register("twice", 0, one);
   table.Register("TWICE", 0, two);
@@ -135,7 +138,9 @@ TEST(CommandTableTest, NameRegisteredTwiceFillsTwoSlots) {
 // is searched; that must never turn away a name that is registered, in any
 // case, nor keep a name after the table is cleared.
 TEST(CommandTableTest, LookupTurnsAwayOnlyWordsThatNameNoCommand) {
-  auto handler = [](ChatBot&, const std::string&, const char*) { return 1; };
+  auto handler = [](CommandContext&, const std::string&, const char*) {
+    return 1;
+  };
   CommandTable table;
   table.Register("kick", 0, handler);
   table.Register("k", 0, handler);
@@ -237,7 +242,7 @@ struct Call {
 Call lastCall;
 int handlerResult = 1;
 
-int Record(ChatBot&, const std::string& speaker, const char* arguments) {
+int Record(CommandContext&, const std::string& speaker, const char* arguments) {
   ++lastCall.count;
   lastCall.speaker = speaker;
   lastCall.arguments = arguments;
@@ -321,12 +326,12 @@ TEST_F(CommandRunTest, HandlerThatDeclinesMakesRunFail) {
 TEST_F(CommandRunTest, ValidateNeedsLevelZeroNotBelow) {
   CommandTable real;
   RegisterCommands(real);
-  bot.accessPassword = "Secret";
-  bot.seenList.Add("Ann", 0, 50);
+  Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
+  bot.mutableSeenList().Add("Ann", 0, 50);
   EXPECT_EQ(real.Run(bot, "Ann", -1, "validate Secret"), 0);
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 0);
+  EXPECT_EQ(bot.seenList().IsValidated("Ann"), 0);
   EXPECT_EQ(real.Run(bot, "Ann", 0, "validate Secret"), 1);
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
+  EXPECT_EQ(bot.seenList().IsValidated("Ann"), 1);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ using ::vex::testing::BotTest;
 class HostileUserTest : public BotTest {
  protected:
   HostileUserTest() {
-    bot.accessPassword = "Secret";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
     ConnectBot();
     EnterChannel({"Ann", "Bob"}, 0x02);
   }
@@ -72,16 +72,16 @@ TEST_F(HostileUserTest, NoNewPatternMayNameAUserAtOrAboveTheSpeaker) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.command);
-    bot.accessList.Clear();
+    bot.mutableAccessList().Clear();
     for (const auto& [pattern, level] : c.access) {
       bot.AddAccess(pattern, 0, level);
     }
     bot.AddAccess("Ann", 0, c.speaker);
-    bot.seenList.SetValidated("Ann");
-    const size_t before = bot.accessList.Count();
+    bot.mutableSeenList().SetValidated("Ann");
+    const size_t before = bot.accessList().Count();
     const std::string out = Whisper(c.command, "Ann");
     EXPECT_EQ(out == "/w Ann Insufficient privilege.\r\n", c.refused) << out;
-    EXPECT_EQ(bot.accessList.Count(), before + (c.refused ? 0 : 1));
+    EXPECT_EQ(bot.accessList().Count(), before + (c.refused ? 0 : 1));
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(HostileUserTest, GuessingThePasswordLocksTheGuesserOut) {
   // The right password from a locked-out name is refused until the lock
   // ends, ten minutes after it began.
   EXPECT_EQ(Whisper("validate Secret", "Mallory"), "");
-  EXPECT_EQ(bot.seenList.IsValidated("Mallory"), 0);
+  EXPECT_EQ(bot.seenList().IsValidated("Mallory"), 0);
   platform.Advance(9 * 60 - 30);
   EXPECT_EQ(Whisper("validate Secret", "Mallory"), "");
   platform.Advance(60);
@@ -116,7 +116,7 @@ TEST_F(HostileUserTest, NoEntryAtOrAboveTheSpeakerMayBeDeleted) {
     bot.AddAccess(pattern, 0, 100);
     EXPECT_EQ(Whisper(Format("shitdel %s", pattern), "Ann"),
               "/w Ann Insufficient privilege.\r\n");
-    EXPECT_NE(bot.accessList.Find(pattern), nullptr);
+    EXPECT_NE(bot.accessList().Find(pattern), nullptr);
   }
   bot.AddAccess("y\\*", 0, 74);
   EXPECT_EQ(Whisper("shitdel y\\*", "Ann"), "/w Ann Deleted y\\*\r\n");
@@ -174,8 +174,7 @@ TEST_F(HostileUserTest, AskingForHelpTooFastSquelchesLikeTalk) {
 }
 
 TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
-  bot.seenLimit = 1000;
-  bot.ApplySeenLimit();
+  Configure([&](Settings& settings) { settings.seenLimit = 1000; });
   bot.AddAccess("Ann", 0, 100);
   bot.AddAccess("Carol", 0, 100);
   Event("1004 WHISPER Ann 0000 \"validate Secret\"");
@@ -186,15 +185,15 @@ TEST_F(HostileUserTest, EverNewNamesNeverPassTheSeenLimit) {
     Event(Format("1004 WHISPER stranger%d 0000 \"%s\"", i,
                  i % 2 == 0 ? "hello" : "validate Secret"));
   }
-  EXPECT_EQ(bot.seenList.Count(), 1000);
-  EXPECT_NE(bot.seenList.Find("stranger19999"), nullptr);
-  EXPECT_EQ(bot.seenList.IsValidated("stranger19999"), 1);
-  EXPECT_EQ(bot.seenList.Find("stranger1"), nullptr);
+  EXPECT_EQ(bot.seenList().Count(), 1000);
+  EXPECT_NE(bot.seenList().Find("stranger19999"), nullptr);
+  EXPECT_EQ(bot.seenList().IsValidated("stranger19999"), 1);
+  EXPECT_EQ(bot.seenList().Find("stranger1"), nullptr);
   // Users in the channel now stay, validated or not; a validated user who
   // is not here is forgotten like anybody else, and validates again.
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
-  EXPECT_NE(bot.seenList.Find("Bob"), nullptr);
-  EXPECT_EQ(bot.seenList.Find("Carol"), nullptr);
+  EXPECT_EQ(bot.seenList().IsValidated("Ann"), 1);
+  EXPECT_NE(bot.seenList().Find("Bob"), nullptr);
+  EXPECT_EQ(bot.seenList().Find("Carol"), nullptr);
   EXPECT_EQ(bot.WhisperLevel("Carol"), 0);
   Event("1004 WHISPER Carol 0000 \"validate Secret\"");
   EXPECT_EQ(bot.WhisperLevel("Carol"), 100);

@@ -30,11 +30,12 @@ class LogBoundTest : public BotTest {
  public:
   // For the floods of the table below.
   using BotTest::bot;
+  using BotTest::Configure;
   using BotTest::Event;
 
   LogBoundTest() {
-    bot.accessPassword = "Secret";
-    bot.homeChannel = "Main";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
+    bot.SetHomeChannel("Main");
     bot.AddAccess("*lamer*", 0, 0);
     bot.AddAccess(master_, 0, 100);
     ConnectBot();
@@ -205,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"QuotaDrops", "Dropped a line that the server's quota",
                  "lines dropped for the server's quota", 1,
                  [](LogBoundTest& t, long) {
-                   t.bot.output.SetQuota(ServerQuota{1, 5, 40, 160});
+                   t.Configure([](Settings& settings) {
+                     settings.quota = ServerQuota{1, 5, 40, 160};
+                   });
                    t.bot.Send("/me waves\r\n");
                  }}),
     [](const ::testing::TestParamInfo<KindCase>& info) {
@@ -220,9 +223,8 @@ TEST_F(LogBoundTest, OverLongServerLinesAreCutToABurstThenAFewAMinute) {
     flooded.steps.push_back(testing::Bytes(std::string(5000, 'x') + "\n"));
     flooded.steps.push_back(testing::Idle());
   }
-  bot.sock = platform.OpenSocket();
-  platform.ConnectSocket(bot.sock, 0, 6112);
-  bot.loginConfirmed = true;
+  // No login was sent, so no line of it waits for the server's answer.
+  ASSERT_EQ(bot.Connect(), 1);
   bot.RunSession();
   int written = 0;
   int counts = 0;

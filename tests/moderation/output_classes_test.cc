@@ -20,8 +20,8 @@ using ::vex::testing::BotTest;
 class OutputClassesTest : public BotTest {
  protected:
   OutputClassesTest() {
-    bot.accessPassword = "Secret";
-    bot.homeChannel = "Main";
+    Configure([&](Settings& settings) { settings.accessPassword = "Secret"; });
+    bot.SetHomeChannel("Main");
     bot.AddAccess("*lamer*", 0, 0);
     bot.AddAccess("Owner", 0, 100);
     ConnectBot();
@@ -94,7 +94,7 @@ TEST_F(OutputClassesTest, BansPastTheirBoundAreCountedInTheLog) {
   }
   const int sent = static_cast<int>(
       SentLines().size());  // what pacing let out at once: bans only
-  ASSERT_EQ(bot.output.Waiting(),
+  ASSERT_EQ(bot.output().Waiting(),
             static_cast<int>(OutputScheduler::kMaxModerationLines));
   bot.OnIdle();
   const long long dropped =
@@ -148,7 +148,9 @@ TEST_F(OutputClassesTest, SmallTalkWaitsBehindAMastersAnswer) {
 }
 
 TEST_F(OutputClassesTest, EveryLineFitsTheServersLongestLine) {
-  bot.output.SetQuota(ServerQuota{4, 5, 40, 160});
+  Configure([](Settings& settings) {
+    settings.quota = ServerQuota{4, 5, 40, 160};
+  });
   Event("1004 WHISPER Owner 0000 \"help\"");
   Event("1004 WHISPER Owner 0000 \"say " + std::string(200, 's') + "\"");
   // A listed pattern too long for one line with its level, for a master

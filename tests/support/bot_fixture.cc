@@ -42,22 +42,29 @@ BotTest::BotTest() {
   logPath = dir.File("Vex.log");
   bot.OpenLog(logPath.c_str());
   RegisterCommands(commands);
-  bot.uniqueName = "Robo";
-  bot.userListPath = dir.File("users.lst");
+  SetOwnName("Robo");
+  Configure([&](Settings& settings) {
+    settings.userListPath = dir.File("users.lst");
+  });
+}
+
+void BotTest::Configure(const std::function<void(Settings&)>& change) {
+  Settings settings = bot.settings();
+  change(settings);
+  bot.ApplySettings(settings);
 }
 
 BotTest::~BotTest() { TheReplyGenerator() = ReplyGenerator(); }
 
 FakeConnection& BotTest::ConnectBot() {
   connection = &platform.AddConnection();
-  bot.sock = platform.OpenSocket();
-  platform.ConnectSocket(bot.sock, 0, 6112);
+  bot.Connect();
   return *connection;
 }
 
 std::string BotTest::Output() {
   std::string all = connection != nullptr ? connection->sent : std::string();
-  all += testing::WaitingBytes(bot.output);
+  all += testing::WaitingBytes(bot.output());
   return all;
 }
 
@@ -96,7 +103,7 @@ std::vector<std::string> BotTest::LogMessages() {
 }
 
 void BotTest::DrainQueue() {
-  while (bot.output.Waiting() > 0) {
+  while (bot.output().Waiting() > 0) {
     platform.Advance(10);
     bot.FlushQueue();
   }
@@ -106,10 +113,16 @@ int BotTest::Event(const std::string& line) {
   return bot.DispatchEvent(line.c_str());
 }
 
+void BotTest::SetOwnName(const std::string& name) {
+  // What the server's 2010 line gives, without the login it confirms.
+  std::string none;
+  bot.OnUniqueName(name, 0, none);
+}
+
 void BotTest::EnterChannel(const std::vector<std::string>& others,
                            int32_t botFlags) {
   Event("1007 CHANNEL \"Main\"");
-  Event(Format("1001 USER %s %04x [CHAT]", bot.uniqueName.c_str(),
+  Event(Format("1001 USER %s %04x [CHAT]", bot.channel().uniqueName().c_str(),
                static_cast<unsigned>(botFlags)));
   for (const std::string& name : others) {
     Event(Format("1001 USER %s 0010 [CHAT]", name.c_str()));

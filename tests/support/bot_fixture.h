@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "core/chat_bot.h"
+#include "bot/chat_bot.h"
+#include "core/settings.h"
 #include "moderation/command_table.h"
 #include "support/fake_platform.h"
 
@@ -29,8 +31,22 @@ class TempDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 
+// A bot whose output a test may put into a given state first (a booked
+// pacing clock, lines waiting), which no real path reaches without sending,
+// and whose lists and last speaker a test may set up directly.
+class TestBot : public ChatBot {
+ public:
+  using ChatBot::ChatBot;
+  using ChatBot::mutableAccessList;
+  using ChatBot::mutableConversation;
+  using ChatBot::mutableSeenList;
+  using ChatClient::mutableOutput;
+  using ChatClient::SetLastSpeaker;
+};
+
 // A whole bot on the fake platform, its log in a scratch directory, the
-// reply generator back at its start-up state.
+// reply generator back at its start-up state, its own name Robo and its
+// user list file users.lst in the scratch directory.
 class BotTest : public ::testing::Test {
  protected:
   BotTest();
@@ -38,6 +54,8 @@ class BotTest : public ::testing::Test {
 
   // Gives the bot an open fake connection so that what it sends is kept.
   FakeConnection& ConnectBot();
+  // The bot's settings as they are, changed by `change`, taken again.
+  void Configure(const std::function<void(Settings&)>& change);
   // Everything the bot has produced on the current connection: the bytes it
   // sent followed by the lines still waiting in its queue.
   std::string Output();
@@ -52,6 +70,8 @@ class BotTest : public ::testing::Test {
   void DrainQueue();
   // Dispatches one event line as the receive loop would.
   int Event(const std::string& line);
+  // The bot's own name as the server would report it.
+  void SetOwnName(const std::string& name);
   // Puts the bot in a channel with these users (the bot is added as "Robo"
   // with `botFlags`).
   void EnterChannel(const std::vector<std::string>& others,
@@ -60,7 +80,7 @@ class BotTest : public ::testing::Test {
   TempDir dir;
   FakePlatform platform;
   CommandTable commands;
-  ChatBot bot{platform, commands};
+  TestBot bot{platform, commands};
   std::string logPath;
   FakeConnection* connection = nullptr;
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chat_client.h"
+#include "bot/chat_client.h"
 #include "core/format.h"
+#include "core/settings.h"
 #include "support/bot_fixture.h"
 #include "support/fake_platform.h"
 
@@ -19,6 +20,8 @@ namespace vex::testing {
 class RecordingClient : public ChatClient {
  public:
   using ChatClient::ChatClient;
+  // A test may put the output into a given state first.
+  using ChatClient::mutableOutput;
 
   // The calls without the idle marks.
   std::vector<std::string> Events() const {
@@ -31,14 +34,14 @@ class RecordingClient : public ChatClient {
 
   void OnIdle() override {
     calls.push_back("idle");
-    waiting.push_back(output.Waiting());
+    waiting.push_back(output().Waiting());
     ChatClient::OnIdle();
   }
   int OnTalk(const std::string& speaker, std::string& text,
              int whispered) override {
     calls.push_back(
         Format("OnTalk %s|%d|%s", speaker.c_str(), whispered, text.c_str()));
-    waiting.push_back(output.Waiting());
+    waiting.push_back(output().Waiting());
     return ChatClient::OnTalk(speaker, text, whispered);
   }
 
@@ -75,9 +78,21 @@ class RecordingClient : public ChatClient {
               const std::string& text) {
     calls.push_back(Format("%s %s|%x|%s", operation, name.c_str(),
                            static_cast<unsigned>(flags), text.c_str()));
-    waiting.push_back(output.Waiting());
+    waiting.push_back(output().Waiting());
   }
 };
+
+// What a plain client takes of the configuration.
+inline Settings ClientSettings(std::string server, std::string userName = "",
+                               std::string password = "",
+                               std::string homeChannel = "") {
+  Settings settings;
+  settings.server = std::move(server);
+  settings.userName = std::move(userName);
+  settings.password = std::move(password);
+  settings.homeChannel = std::move(homeChannel);
+  return settings;
+}
 
 // A RecordingClient on the fake platform with its log in a scratch
 // directory.
@@ -91,8 +106,7 @@ class ClientTest : public ::testing::Test {
   // Gives the client an open fake connection that plays `steps`.
   FakeConnection& ConnectClient(std::vector<Step> steps = {}) {
     connection = &platform.AddConnection(std::move(steps));
-    client.sock = platform.OpenSocket();
-    platform.ConnectSocket(client.sock, 0, 6112);
+    client.Connect();
     return *connection;
   }
 

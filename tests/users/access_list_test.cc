@@ -1,5 +1,7 @@
-// The bot's operations on its access list: validation by the access
-// password, adding and removing patterns, and whispering the list.
+// The access list's own rules: who may add which pattern at which level,
+// who may delete which entry, who outranks whom, and its file.
+
+#include "users/access_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,157 +9,170 @@
 #include <utility>
 #include <vector>
 
-#include "core/format.h"
 #include "support/bot_fixture.h"
+#include "support/fake_platform.h"
 
 namespace vex {
-
 namespace {
 
-using ::vex::testing::BotTest;
+using ::vex::testing::FakePlatform;
+using ::vex::testing::TempDir;
+using Entries = std::vector<std::pair<std::string, int>>;
 
-class AccessListTest : public BotTest {
- protected:
-  std::vector<std::pair<std::string, int>> Access() const {
-    std::vector<std::pair<std::string, int>> entries;
-    for (const UserEntry& entry : bot.accessList.Entries()) {
-      entries.emplace_back(entry.name, entry.level);
-    }
-    return entries;
+Entries EntriesOf(const AccessList& list) {
+  Entries entries;
+  for (const UserEntry& entry : list.Entries()) {
+    entries.emplace_back(entry.name, entry.level);
   }
+  return entries;
+}
+
+// Oldest first: "StaffIntern 20" stands in front of "Staff* 100", so a
+// deletion of it would lift StaffIntern to master.
+class AccessListRulesTest : public ::testing::Test {
+ protected:
+  AccessListRulesTest() {
+    list.Add("Staff*", 0, 100);
+    list.Add("StaffIntern", 0, 20);
+    list.Add("Low", 0, 10);
+    list.Add("x\\*", 0, 100);
+    list.Add("Op", 0, 75);
+    list.Add("Owner", 0, 100);
+  }
+
+  FakePlatform platform;
+  AccessList list{platform};
 };
 
-TEST_F(AccessListTest, ValidateUserComparesThePasswordExactly) {
+TEST_F(AccessListRulesTest, MayAddOnlyBelowOwnLevelAndCoveringNobodyAtIt) {
   struct Case {
-    const char* configured;
-    const char* given;
-    int accepted;
+    const char* speaker;
+    const char* pattern;
+    int level;
+    bool allowed;
   };
   const Case kCases[] = {
-      {"Secret", "Secret", 1},
-      {"Secret", "secret", 0},
-      {"Secret", "SECRET", 0},
-      {"Secret", "Secret ", 0},
-      {"Secret", " Secret", 0},
-      {"Secret", "Secre", 0},
-      {"Secret", "Secrets", 0},
-      {"Secret", "", 0},
-      {"", "", 0},
-      {"", "anything", 0},
-      {"p\xE4ss", "p\xE4ss", 1},
-      {"p\xE4ss", "p\xC4ss", 0},
+      {"Op", "Ann", 50, true},
+      {"Op", "Ann", 74, true},
+      // Not at his own level, nor above.
+      {"Op", "Ann", 75, false},
+      {"Op", "Ann", 100, false},
+      // A pattern that decides the level of a master: "*" and "Own*" match
+      // Owner, "*Intern" shares StaffIntern with "Staff*".
+      {"Op", "*", 0, false},
+      {"Op", "Own*", 0, false},
+      {"Op", "*Intern", 0, false},
+      // Nor his own.
+      {"Op", "O?", 0, false},
+      {"Op", "Zed*", 0, true},
+      {"Owner", "Ann", 99, true},
+      {"Owner", "Ann", 100, false},
+      {"Owner", "Staff?oss", 0, false},
+      // An unlisted user stands at 50.
+      {"Ann", "Zed", 0, true},
+      {"Ann", "Zed", 50, false},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << "configured '" << c.configured
-                                      << "' given '" << c.given << "'");
-    bot.seenList.Clear();
-    bot.seenList.Add("Ann", 0, 50);
-    bot.accessPassword = c.configured;
-    EXPECT_EQ(bot.ValidateUser("Ann", c.given), c.accepted);
-    EXPECT_EQ(bot.seenList.IsValidated("Ann"), c.accepted);
+    EXPECT_EQ(list.MayAdd(c.speaker, c.pattern, c.level), c.allowed)
+        << c.speaker << " adds " << c.pattern << " at " << c.level;
   }
 }
 
-TEST_F(AccessListTest, ValidateUserMarksOnlyTheSpeaker) {
-  bot.accessPassword = "Secret";
-  bot.seenList.Add("Ann", 0, 50);
-  bot.seenList.Add("Bob", 0, 50);
-  EXPECT_EQ(bot.ValidateUser("ann", "Secret"), 1);
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
-  EXPECT_EQ(bot.seenList.IsValidated("Bob"), 0);
-  // A refused second try does not take the mark away.
-  EXPECT_EQ(bot.ValidateUser("Ann", "wrong"), 0);
-  EXPECT_EQ(bot.seenList.IsValidated("Ann"), 1);
-}
-
-TEST_F(AccessListTest, AddAccessKeepsAListedPattern) {
-  EXPECT_EQ(bot.AddAccess("bob", 0, 10), 1);
-  EXPECT_EQ(bot.AddAccess("BOB", 0, 90), 1);
-  EXPECT_EQ(bot.AddAccess("b*", 0, 20), 1);
-  EXPECT_EQ(Access(), (std::vector<std::pair<std::string, int>>{{"b*", 20},
-                                                                {"bob", 10}}));
-  // The newest matching pattern decides.
-  EXPECT_EQ(bot.accessList.LevelOf("bob"), 20);
-  EXPECT_EQ(bot.accessList.LevelOf("zed"), 50);
-}
-
-TEST_F(AccessListTest, RemoveAccessNeedsTheExactPattern) {
+TEST_F(AccessListRulesTest, MayDeleteNothingAtOrAboveOwnLevelNorALift) {
   struct Case {
-    const char* removed;
-    int result;
-    std::vector<std::pair<std::string, int>> left;
-  };
-  const std::vector<Case> kCases = {
-      {"BOB", 1, {{"b*", 10}, {"*", 5}}},
-      {"b*", 1, {{"bob", 20}, {"*", 5}}},
-      {"B*", 1, {{"bob", 20}, {"*", 5}}},
-      {"bo*", 0, {{"bob", 20}, {"b*", 10}, {"*", 5}}},
-      {"b", 0, {{"bob", 20}, {"b*", 10}, {"*", 5}}},
-      {"bobby", 0, {{"bob", 20}, {"b*", 10}, {"*", 5}}},
-      {"", 0, {{"bob", 20}, {"b*", 10}, {"*", 5}}},
-      {"*", 1, {{"bob", 20}, {"b*", 10}}},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.removed);
-    bot.accessList.Clear();
-    bot.AddAccess("*", 0, 5);
-    bot.AddAccess("b*", 0, 10);
-    bot.AddAccess("bob", 0, 20);
-    EXPECT_EQ(bot.RemoveAccess(c.removed), c.result);
-    EXPECT_EQ(Access(), c.left);
-  }
-}
-
-TEST_F(AccessListTest, ListAccessWhispersEntriesUpToTheLimitNewestFirst) {
-  ConnectBot();
-  struct Case {
-    int32_t limit;
-    const char* lines;
+    const char* speaker;
+    const char* target;
+    bool allowed;
   };
   const Case kCases[] = {
-      {100,
-       "/w Ann access List:\r\n/w Ann new 100\r\n/w Ann mid 50\r\n"
-       "/w Ann zero 0\r\n/w Ann neg -1\r\n/w Ann End of Access List.\r\n"},
-      {0,
-       "/w Ann access List:\r\n/w Ann zero 0\r\n/w Ann neg -1\r\n"
-       "/w Ann End of Access List.\r\n"},
-      {-2, "/w Ann access List:\r\n/w Ann End of Access List.\r\n"},
+      {"Op", "Low", true},
+      {"Op", "Ann", true},  // unlisted: the command says it cannot
+      {"Op", "Op", false},
+      {"Op", "Owner", false},
+      // 20 itself, but the names it decides fall back to "Staff*" at 100.
+      {"Op", "StaffIntern", false},
+      {"Owner", "StaffIntern", false},
+      // The pattern does not match its own text: its entry's level counts.
+      {"Op", "x\\*", false},
+      {"Owner", "Op", true},
+      // Whatever an unlisted user deletes would fall back to 50 or more.
+      {"Ann", "Low", false},
   };
-  bot.AddAccess("neg", 0, -1);
-  bot.AddAccess("zero", 0, 0);
-  bot.AddAccess("mid", 0, 50);
-  bot.AddAccess("high", 0, 101);
-  bot.AddAccess("new", 0, 100);
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.limit);
-    DrainQueue();
-    const size_t before = Output().size();
-    bot.ListAccess("Ann", c.limit);
-    EXPECT_EQ(Output().substr(before), c.lines);
+    EXPECT_EQ(list.MayDelete(c.speaker, c.target), c.allowed)
+        << c.speaker << " deletes " << c.target;
   }
 }
 
-TEST_F(AccessListTest, ALongListStopsAtALimitAndCountsTheRest) {
-  ConnectBot();
-  for (int i = 0; i < 100; ++i) bot.AddAccess(Format("user%d", i), 0, 10);
-  bot.AddAccess("high", 0, 101);
-  bot.AddAccess("shit", 0, 0);
-  DrainQueue();
-  const size_t before = Output().size();
-  bot.ListAccess("Ann", 100);
-  std::string expected = "/w Ann access List:\r\n/w Ann shit 0\r\n";
-  for (int i = 99; i > 70; --i) expected += Format("/w Ann user%d 10\r\n", i);
-  expected += "/w Ann 71 more entries not shown.\r\n";
-  expected += "/w Ann End of Access List.\r\n";
-  EXPECT_EQ(Output().substr(before), expected);
+TEST_F(AccessListRulesTest, OutranksAndListedOperators) {
+  EXPECT_TRUE(list.OutranksTarget("Owner", "Op"));
+  EXPECT_TRUE(list.OutranksTarget("Op", "Ann"));
+  EXPECT_FALSE(list.OutranksTarget("Op", "Op"));
+  EXPECT_FALSE(list.OutranksTarget("Op", "StaffBoss"));
+  EXPECT_FALSE(list.OutranksTarget("Ann", "Zed"));
+
+  EXPECT_TRUE(list.IsListedOperator("Op"));
+  EXPECT_TRUE(list.IsListedOperator("Owner"));
+  // Level 100 by a wildcard only: anyone could make such a name.
+  EXPECT_FALSE(list.IsListedOperator("StaffBoss"));
+  EXPECT_FALSE(list.IsListedOperator("StaffIntern"));
+  EXPECT_FALSE(list.IsListedOperator("Ann"));
+  // A newer pattern that demotes him takes it away.
+  list.Add("O*", 0, 0);
+  EXPECT_FALSE(list.IsListedOperator("Op"));
 }
 
-TEST_F(AccessListTest, ListAccessOfAnEmptyList) {
-  ConnectBot();
-  bot.ListAccess("Ann", 100);
-  EXPECT_EQ(Output(), "/w Ann access List:\r\n/w Ann End of Access List.\r\n");
+TEST(AccessListNamesTest, MayShareNameLooksAtEveryPossibleName) {
+  struct Case {
+    const char* pattern;
+    const char* entry;
+    bool shared;
+  };
+  const Case kCases[] = {
+      {"Ann", "Ann", true}, {"ann", "A*", true}, {"A*", "ann", true},
+      {"Bob", "A*", false}, {"A*", "*n", true},  {"A*", "B*", false},
+      {"A?n", "*b", false}, {"*", "Zed", true},  {"Ann", "Anna", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(AccessList::MayShareName(c.pattern, c.entry), c.shared)
+        << c.pattern << " / " << c.entry;
+  }
+}
+
+TEST(AccessListFileTest, SavesAndReloadsItsFile) {
+  TempDir dir;
+  FakePlatform platform;
+  AccessList list(platform);
+  list.SetPath(dir.File("users.lst"));
+  list.Add("*lamer*", 0, 0);
+  list.Add("Owner", 0, 100);
+  std::string failure;
+  std::string reason;
+  ASSERT_TRUE(list.Save(&failure, &reason)) << failure;
+
+  AccessList loaded(platform);
+  loaded.SetPath(list.path());
+  loaded.Add("Stale", 0, 75);
+  ASSERT_TRUE(loaded.Reload(nullptr, &failure)) << failure;
+  EXPECT_EQ(EntriesOf(loaded), EntriesOf(list));
+  EXPECT_EQ(loaded.LevelOf("Owner"), 100);
+  EXPECT_EQ(loaded.LevelOf("Stale"), AccessList::kUnlistedLevel);
+
+  // A file that cannot be read leaves the list as it was.
+  loaded.SetPath(dir.File("missing.lst"));
+  failure.clear();
+  EXPECT_FALSE(loaded.Reload(nullptr, &failure));
+  EXPECT_NE(failure.find("missing.lst"), std::string::npos) << failure;
+  EXPECT_EQ(EntriesOf(loaded), EntriesOf(list));
+
+  // Nor can a file be saved where no directory is.
+  loaded.SetPath(dir.File("none/users.lst"));
+  failure.clear();
+  reason.clear();
+  EXPECT_FALSE(loaded.Save(&failure, &reason));
+  EXPECT_FALSE(failure.empty());
+  EXPECT_FALSE(reason.empty());
 }
 
 }  // namespace
-
 }  // namespace vex

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "support/pattern_intersection_oracle.h"
 
 namespace vex {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "support/fake_platform.h"
 #include "users/user_list.h"
 

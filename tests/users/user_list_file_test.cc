@@ -370,8 +370,8 @@ class UserListStartupTest : public ::vex::testing::BotTest {
 TEST_F(UserListStartupTest, SkippedLinesAreLogged) {
   const std::string path = dir.File("start.lst");
   WriteFile(path, std::string(128, 'p') + " 0\r\nbob 100\r\nOwner high\r\n");
-  ASSERT_EQ(SetupWith(path), 1) << bot.setupError;
-  EXPECT_EQ(EntriesOf(bot.accessList), (Entries{{"bob", 100}}));
+  ASSERT_EQ(SetupWith(path), 1) << bot.setupError();
+  EXPECT_EQ(EntriesOf(bot.accessList()), (Entries{{"bob", 100}}));
   EXPECT_EQ(LogMessages(),
             (std::vector<std::string>{
                 "Skipped " + path +
@@ -383,9 +383,9 @@ TEST_F(UserListStartupTest, SkippedLinesAreLogged) {
 
 TEST_F(UserListStartupTest, UnreadableUserListStopsStartUp) {
   EXPECT_EQ(SetupWith(dir.File("absent.lst")), 0);
-  EXPECT_NE(bot.setupError.find("absent.lst"), std::string::npos);
+  EXPECT_NE(bot.setupError().find("absent.lst"), std::string::npos);
   EXPECT_EQ(SetupWith(dir.path()), 0);
-  EXPECT_NE(bot.setupError.find(dir.path()), std::string::npos);
+  EXPECT_NE(bot.setupError().find(dir.path()), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// SIGHUP reads Vex.cfg again: what changes at once, what waits for the next
+// connection, what the log says, and what a broken file leaves alone.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bot_fixture.h"
+#include "support/fake_platform.h"
+
+namespace vex {
+namespace {
+
+using ::vex::testing::BotTest;
+using ::vex::testing::WriteFile;
+
+const std::string kConfig =
+    "username = Robo\n"
+    "password = secretpw\n"
+    "server = 10.0.0.1\n"
+    "home = Main\n"
+    "userlist = users.lst\n"
+    "accesspassword = letmein\n";
+
+std::string Replace(std::string text, const std::string& from,
+                    const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class ConfigReloadTest : public BotTest {
+ protected:
+  ConfigReloadTest() {
+    WriteFile(dir.File("users.lst"), "Owner 100\nAnn 75\n");
+    WriteConfig(Replace(kConfig, "users.lst", dir.File("users.lst")));
+    EXPECT_EQ(bot.Setup(configPath.c_str()), 1) << bot.setupError();
+    ConnectBot();
+    EnterChannel({"Owner", "Ann"});
+    Event("1004 WHISPER Owner 0010 \"validate letmein\"");
+    DrainQueue();
+    NewOutput();
+  }
+  void WriteConfig(const std::string& text) { WriteFile(configPath, text); }
+  void HangUp() {
+    platform.pendingSignals.hangUp = true;
+    EXPECT_FALSE(bot.ServiceSignals());
+  }
+  // The log's "Reloaded" and "Cannot reload" lines.
+  std::vector<std::string> ReloadLines() {
+    std::vector<std::string> lines;
+    for (const std::string& message : LogMessages()) {
+      if (message.find("eload") != std::string::npos &&
+          message.find("user list") == std::string::npos) {
+        lines.push_back(message);
+      }
+    }
+    return lines;
+  }
+
+  std::string configPath = dir.File("Vex.cfg");
+};
+
+TEST_F(ConfigReloadTest, TakesWhatChangedAndSaysWhichKeys) {
+  struct Case {
+    const char* what;
+    std::string from;
+    std::string to;
+    std::string logged;  // after "Reloaded <path>: "
+  };
+  const std::vector<Case> kCases = {
+      {"nothing", "", "", "no setting changed."},
+      {"the access password", "= letmein", "= open-sesame",
+       "changed accesspassword."},
+      {"the quota and the flags", "accesspassword",
+       "opflags = 0x0b\nquota = 4 5 40 160\naccesspassword",
+       "changed opflags, quota."},
+      {"the account and the server", "= secretpw\nserver = 10.0.0.1",
+       "= other\nserver = 10.0.0.2",
+       "changed password, server, which count from the next connection."},
+      {"the server alone", "10.0.0.1", "10.0.0.3",
+       "changed server, which counts from the next connection."},
+      {"both kinds", "= letmein", "= open-sesame\nserver = 10.0.0.4",
+       "changed accesspassword; server, which counts from the next "
+       "connection."},
+      {"home and the seen limit", "home = Main", "home = Hall\nseenlimit = 5",
+       "changed home, seenlimit."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.File("users.lst");
+    WriteConfig(Replace(Replace(kConfig, "users.lst", path), c.from, c.to));
+    LogMessages();  // only this reload's lines count
+    const size_t before = ReloadLines().size();
+    HangUp();
+    const std::vector<std::string> lines = ReloadLines();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "Reloaded " + configPath + ": " + c.logged);
+    // Never a password's value.
+    for (const char* secret : {"letmein", "open-sesame", "secretpw", "other"}) {
+      EXPECT_EQ(LogText().find(secret), std::string::npos) << secret;
+    }
+    // Back to the first file for the next case.
+    WriteConfig(Replace(kConfig, "users.lst", path));
+    HangUp();
+  }
+}
+
+TEST_F(ConfigReloadTest, ANewPasswordCountsAtOnceAndValidationsLiveOn) {
+  WriteConfig(Replace(Replace(kConfig, "users.lst", dir.File("users.lst")),
+                      "= letmein", "= open-sesame"));
+  HangUp();
+  EXPECT_EQ(bot.settings().accessPassword, "open-sesame");
+  Event("1004 WHISPER Ann 0010 \"validate letmein\"");
+  Event("1004 WHISPER Owner 0010 \"where\"");
+  DrainQueue();
+  const std::string output = NewOutput();
+  EXPECT_EQ(output.find("/w Ann Authentication Accepted."), std::string::npos)
+      << output;
+  // Owner validated before the reload and is still obeyed.
+  EXPECT_NE(output.find("/w Owner "), std::string::npos) << output;
+  Event("1004 WHISPER Ann 0010 \"validate open-sesame\"");
+  DrainQueue();
+  EXPECT_NE(NewOutput().find("/w Ann Authentication Accepted."),
+            std::string::npos);
+}
+
+TEST_F(ConfigReloadTest, AHomeThatJoinMadeStaysWhileTheFilesHomeIsTheSame) {
+  Event("1004 WHISPER Owner 0010 \"join Hall\"");
+  Event("1007 CHANNEL \"Hall\"");
+  DrainQueue();
+  ASSERT_EQ(bot.home().homeChannel(), "Hall");
+  HangUp();  // the file still says Main
+  EXPECT_EQ(bot.home().homeChannel(), "Hall");
+  WriteConfig(Replace(Replace(kConfig, "users.lst", dir.File("users.lst")),
+                      "home = Main", "home = Lobby"));
+  HangUp();
+  EXPECT_EQ(bot.home().homeChannel(), "Lobby");
+}
+
+TEST_F(ConfigReloadTest, ABrokenFileKeepsTheSettingsAndSaysWhy) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string why;
+  };
+  const std::vector<Case> kCases = {
+      {"no username", Replace(kConfig, "username = Robo\n", ""),
+       configPath + ": username is not set"},
+      {"no server", Replace(kConfig, "server = 10.0.0.1\n", ""),
+       configPath + ": server is not set"},
+      {"no user list", Replace(kConfig, "userlist = users.lst\n", ""),
+       configPath + ": no userlist file is configured"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteConfig(Replace(c.config, "= letmein", "= changed"));
+    HangUp();
+    EXPECT_EQ(ReloadLines().back(), "Cannot reload " + configPath + ": " +
+                                        c.why +
+                                        "; the settings stay as they were.");
+    EXPECT_EQ(bot.settings().accessPassword, "letmein");
+    EXPECT_EQ(bot.settings().server, "10.0.0.1");
+  }
+  std::filesystem::remove(configPath);
+  HangUp();
+  EXPECT_EQ(ReloadLines().back(),
+            "Cannot reload " + configPath + ": " + configPath +
+                ": cannot open: No such file or directory; the settings stay "
+                "as they were.");
+  EXPECT_EQ(bot.settings().accessPassword, "letmein");
+}
+
+}  // namespace
+}  // namespace vex
