@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "core/format.h"
 #include "core/line_pieces.h"
 #include "core/text.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversation/wildcard_match.h"
+#include "core/wildcard_match.h"
 #include "support/bot_fixture.h"
 
 namespace vex {
