@@ -301,6 +301,7 @@ void RegisterCommands(CommandTable& table) {
   // After the nineteen, so that each of them keeps its slot.
   table.Register("help", 0, Help);
   table.Register("status", 75, Status);
+  table.Register("seen", 0, Seen);
 }
 
 }  // namespace vex

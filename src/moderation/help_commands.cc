@@ -13,6 +13,7 @@
 #include "core/version.h"
 #include "moderation/command_context.h"
 #include "moderation/command_table.h"
+#include "moderation/seen_answer.h"
 #include "users/channel.h"
 #include "users/seen_list.h"
 
@@ -64,6 +65,8 @@ constexpr CommandHelp kCommandHelp[] = {
      "lists your commands, or tells what one of them does"},
     {"status", "status",
      "the bot's version, uptime, channel and the number of users seen"},
+    {"seen", "seen <name>",
+     "tells when the bot last saw a user, and what he was doing"},
 };
 
 const CommandHelp* HelpFor(std::string_view command) {
@@ -160,6 +163,27 @@ int Help(CommandContext& bot, const std::string& speaker,
   WhisperWords(bot, speaker,
                Format("%s (level %d): %s.", help->usage,
                       bot.commands().Slot(slot).minimumLevel, help->purpose));
+  return 1;
+}
+
+int Seen(CommandContext& bot, const std::string& speaker,
+         const char* arguments) {
+  // Open to anybody, and so gated as help is.
+  if (!bot.seenList().IsValidated(speaker) && !bot.MayAnswerAsTalk(speaker)) {
+    return 1;
+  }
+  std::string name;
+  FirstWord(arguments, &name, kMaxNameLength + 1);
+  if (name.empty()) return ReplyUsage(bot, speaker, "seen");
+  const UserEntry* entry = bot.seenList().Find(name);
+  const bool here = bot.channel().roster().Find(name) != nullptr;
+  // The name as the bot knows it, in its letter case.
+  const std::string& known = entry != nullptr ? entry->name : name;
+  const Sighting what = entry != nullptr ? entry->sighting : Sighting::kNone;
+  const int64_t ago = entry != nullptr ? bot.Now() - entry->sightedAt : 0;
+  const std::string channel =
+      entry != nullptr ? bot.seenList().ChannelOf(*entry) : std::string();
+  WhisperWords(bot, speaker, SeenAnswer(known, here, what, ago, channel));
   return 1;
 }
 

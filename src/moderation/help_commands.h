@@ -25,6 +25,10 @@ int Help(CommandContext& bot, const std::string& speaker,
 // status: the version, the uptime, the channel and the users seen.
 int Status(CommandContext& bot, const std::string& speaker,
            const char* arguments);
+// seen <name>: when the bot last saw the user and what he was doing, or
+// that he is here now; gated for users who have not validated as help is.
+int Seen(CommandContext& bot, const std::string& speaker,
+         const char* arguments);
 
 }  // namespace vex
 

@@ -35,6 +35,9 @@ std::string SeenAnswer(std::string_view name, bool hereNow, Sighting what,
   }
   const std::string ago = AgoText(secondsAgo < 0 ? 0 : secondsAgo);
   const int channelLength = static_cast<int>(channel.size());
+  if (channel.empty() && what != Sighting::kWhispered) {
+    return Format("%.*s was here %s ago.", length, name.data(), ago.c_str());
+  }
   switch (what) {
     case Sighting::kWhispered:
       return Format("%.*s whispered to me %s ago.", length, name.data(),

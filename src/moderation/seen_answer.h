@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace vex {
+#include "users/user_entry.h"
 
-// What the bot saw a user do last.
-enum class Sighting : uint8_t { kNone, kJoined, kLeft, kTalked, kWhispered };
+namespace vex {
 
 // How long ago, in the two largest units that are not zero: "2 hours
 // 5 minutes", "1 day", "less than a minute".
@@ -17,7 +16,7 @@ std::string AgoText(int64_t seconds);
 // The text of the answer to "seen <name>", without the whisper around it:
 // "Bob was here 2 hours 5 minutes ago, leaving Main.", "Bob is here now.",
 // "I have not seen Bob." `channel` is where the user was seen; a whisper
-// has none.
+// has none, and a sighting in a channel not kept leaves it empty too.
 std::string SeenAnswer(std::string_view name, bool hereNow, Sighting what,
                        int64_t secondsAgo, std::string_view channel);
 

@@ -2,13 +2,17 @@
 #define VEX_USERS_SEEN_LIST_H_
 
 #include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "users/user_list.h"
 
 namespace vex {
 
 // Every user the bot has met, with what it knows of each (validated,
-// squelched, greeted, flood time), up to a limit. Past the limit the users
+// squelched, greeted, flood time, what he was last seen doing, where and
+// when), up to a limit. Past the limit the users
 // seen longest ago are forgotten, validated ones too (they validate again
 // when they come back), but never one in the channel now: the keep test is
 // fixed to the roster given at construction, which must outlive the list.
@@ -20,8 +24,21 @@ class SeenList : public UserList {
   // The most names the list keeps.
   void SetLimit(size_t limit);
 
+  // Notes that the listed user `name` did `what` now in `channel` (empty
+  // for a whisper); nothing when he is not listed.
+  void NoteSighting(std::string_view name, Sighting what,
+                    std::string_view channel);
+  // Where the entry's last sighting was; empty when none, or a whisper.
+  const std::string& ChannelOf(const UserEntry& entry) const;
+
+  // The channels sightings can name; more are noted without a channel.
+  static constexpr size_t kMostChannels = 1024;
+
  private:
+  Platform& clock_;
   const UserList& roster_;
+  // The channels of sightings; an entry's sightedIn is 1 + the index.
+  std::vector<std::string> channels_;
 };
 
 }  // namespace vex

@@ -6,6 +6,9 @@
 
 namespace vex {
 
+// What the bot saw a user do last.
+enum class Sighting : uint8_t { kNone, kJoined, kLeft, kTalked, kWhispered };
+
 // One user of the roster or the seen list, or one pattern of the access list.
 struct UserEntry {
   std::string name;   // at most 127 bytes
@@ -15,9 +18,16 @@ struct UserEntry {
   uint32_t order = 0;
   int64_t stamp = 0;  // flood stamp, monotonic seconds
   int32_t level = 50;
-  int validated = 0;
-  int squelched = 0;
-  int greeted = 0;
+  // Marks of the seen list, a byte each so that a sighting fits beside
+  // them: a seen user costs no more than before it was kept.
+  uint8_t validated = 0;
+  uint8_t squelched = 0;
+  uint8_t greeted = 0;
+  // What the seen list saw the user do last, where (SeenList::ChannelOf)
+  // and when, in monotonic seconds.
+  Sighting sighting = Sighting::kNone;
+  uint16_t sightedIn = 0;
+  int64_t sightedAt = 0;
   // Neighbours in the list's order of last sight (UserList::Touch), kept
   // by the list that holds the entry.
   UserEntry* seenNewer = nullptr;

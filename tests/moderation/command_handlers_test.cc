@@ -186,7 +186,8 @@ const OutputCase kOutputCases[] = {
     {"help", kNoOps,
      "/w Ann Your commands at level 100: validate say kick ban unban shutup "
      "chatter where join ignore squelch unsquelch designate useradd userlist "
-     "userdel shitadd shitlist shitdel help status - \"help <command>\" tells "
+     "userdel shitadd shitlist shitdel help status seen - \"help <command>\" "
+     "tells "
      "more.\r\n"},
     {"HELP Kick", kNoOps,
      "/w Ann kick <name> (level 75): kicks a user below your level out of the "
@@ -343,6 +344,49 @@ TEST_F(CommandHandlerTest, AHandEditBeforeAChangeIsReadAgainAndKept) {
   EXPECT_EQ(reads, 3u);
 }
 
+TEST_F(CommandHandlerTest, SeenTellsWhenAndWhatOfEachUser) {
+  SetUpChannel(kNoOps);
+  Event("1002 JOIN Dave 0010 [CHAT]");
+  Event("1005 TALK Dave 0010 \"hello all\"");
+  platform.Advance(60);
+  Event("1003 LEAVE Dave 0010");
+  Event("1004 WHISPER Eve 0010 \"hi there\"");
+  platform.Advance(2 * 3600 + 5 * 60);
+  struct Case {
+    const char* command;
+    const char* answer;
+  };
+  // Command() lets 30 seconds pass before each whisper and 5 after.
+  const Case kCases[] = {
+      {"seen Bob", "/w Ann Bob is here now.\r\n"},
+      {"seen bob", "/w Ann Bob is here now.\r\n"},
+      {"seen DAVE",
+       "/w Ann Dave was here 2 hours 6 minutes ago, leaving "
+       "Main.\r\n"},
+      {"seen Eve", "/w Ann Eve whispered to me 2 hours 7 minutes ago.\r\n"},
+      {"seen Zed", "/w Ann I have not seen Zed.\r\n"},
+      {"seen", "/w Ann Usage: seen <name>\r\n"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Command(c.command), c.answer) << c.command;
+  }
+  // Open to those who have not validated, through the gates of small talk:
+  // a flood of it is answered no more than talk would be.
+  EXPECT_EQ(Command("seen Bob", "Carl"), "/w Carl Bob is here now.\r\n");
+  int answered = 0;
+  for (int i = 0; i < 10; ++i) {
+    Event("1004 WHISPER Carl 0010 \"seen Bob\"");
+  }
+  DrainQueue();
+  const std::string flood = NewOutput();
+  for (size_t at = flood.find("/w Carl Bob is here now.");
+       at != std::string::npos;
+       at = flood.find("/w Carl Bob is here now.", at + 1)) {
+    ++answered;
+  }
+  EXPECT_LT(answered, 5) << flood;
+}
+
 TEST_F(CommandHandlerTest, StatusTellsVersionUptimeChannelAndUsersSeen) {
   SetUpChannel(kNoOps, 75);
   platform.Advance(2 * 86400 + 3 * 3600 + 4 * 60 + 5 - 30);
@@ -366,13 +410,14 @@ TEST_F(CommandHandlerTest, HelpListsOnlyWhatTheSpeakerMayRun) {
       line.starts_with("/w Ann Your commands at level 75: validate "
                        "say kick "))
       << line;
-  EXPECT_NE(line.find(" shitdel help status - "), std::string::npos) << line;
+  EXPECT_NE(line.find(" shitdel help status seen - "), std::string::npos)
+      << line;
   for (const char* master : {"useradd", "userlist", "userdel", "shitlist"}) {
     EXPECT_EQ(line.find(Format(" %s ", master)), std::string::npos) << master;
   }
   // Before validating, help is open to anybody, and so is validate.
   EXPECT_EQ(Command("help", "Bob"),
-            "/w Bob Your commands until you validate: validate help - "
+            "/w Bob Your commands until you validate: validate help seen - "
             "\"help <command>\" tells more.\r\n");
   // A name long enough to push the list past one line gets two lines, none
   // longer than the bot sends.

@@ -41,6 +41,8 @@ TEST(SeenAnswerTest, TellsWhatTheUserWasDoing) {
             "Bob is here now.");
   EXPECT_EQ(SeenAnswer("Bob", false, Sighting::kNone, 0, ""),
             "I have not seen Bob.");
+  EXPECT_EQ(SeenAnswer("Bob", false, Sighting::kLeft, 120, ""),
+            "Bob was here 2 minutes ago.");
   // A clock set back does not make the future.
   EXPECT_EQ(SeenAnswer("Bob", false, Sighting::kLeft, -500, "Main"),
             "Bob was here less than a minute ago, leaving Main.");
