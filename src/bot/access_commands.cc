@@ -81,8 +81,9 @@ void ChatBot::ReadAccessListIfChanged() {
         "before the change: %d %s.",
         path.c_str(), count, count == 1 ? "entry" : "entries");
   } else {
-    Log("%s changed on disk, but cannot be read again: %s; the change goes "
-        "to the %d %s in memory.",
+    Problem(
+        "%s changed on disk, but cannot be read again: %s; the change "
+        "goes to the %d %s in memory.",
         path.c_str(), failure.c_str(), count, count == 1 ? "entry" : "entries");
   }
 }
@@ -97,8 +98,8 @@ int ChatBot::ReloadUserList() {
   notes.End();
   if (!loaded) {
     const int count = accessList_.Count();
-    Log("Cannot reload the user list: %s; keeping the %d %s in memory.",
-        failure.c_str(), count, count == 1 ? "entry" : "entries");
+    Problem("Cannot reload the user list: %s; keeping the %d %s in memory.",
+            failure.c_str(), count, count == 1 ? "entry" : "entries");
     return 0;
   }
   const int count = accessList_.Count();

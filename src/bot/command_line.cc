@@ -17,8 +17,8 @@ constexpr char kUsage[] =
     "             writing anything; exit 0 when there is nothing to report\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
-    "SIGHUP reopens Vex.log and reloads the user list; SIGTERM and SIGINT\n"
-    "stop the bot.\n";
+    "SIGHUP reopens Vex.log and reloads Vex.cfg and the user list; SIGTERM\n"
+    "and SIGINT stop the bot.\n";
 
 }  // namespace
 

@@ -124,7 +124,8 @@ void CheckHome(const std::string& home, int line, Report& report) {
         Format("%s line %d: home holds ';', which starts no comment "
                "there: the bot joins \"%s\".",
                kConfigPath, line, home.c_str()));
-  } else if (IsWhiteSpace(home.back())) {
+  }
+  if (IsWhiteSpace(home.back())) {
     report.Problem(
         Format("%s line %d: home ends in blanks, which are part of "
                "the name: the bot joins \"%s\".",

@@ -39,12 +39,16 @@ InstanceLock::Outcome InstanceLock::Acquire(const std::string& path, long pid,
   // Created for the owner alone, like the log.
   int fd = OpenPrivateFile(path.c_str(), O_RDWR);
   const bool writable = fd >= 0;
+  // Why the file could not be made: the read-only open below fails for a
+  // file that is not there, which says nothing about a read-only mount.
+  const int createError = errno;
   // A lock file that this user may not write (another user's, or on a
   // read-only mount) can still be locked and read.
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    const int error = errno == ENOENT ? createError : errno;
     *problem =
-        Format("%s: cannot create: %s", path.c_str(), std::strerror(errno));
+        Format("%s: cannot create: %s", path.c_str(), std::strerror(error));
     return Outcome::kUnlockable;
   }
   // flock, not fcntl: its lock belongs to this open file, so even a second

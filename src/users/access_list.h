@@ -2,6 +2,7 @@
 #define VEX_USERS_ACCESS_LIST_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,11 @@ class AccessList : public UserList {
   // `clock` must outlive the list.
   explicit AccessList(Platform& clock) : UserList(clock), clock_(clock) {}
 
-  void SetPath(std::string path) { path_ = std::move(path); }
+  // Another path holds another file: the list has read nothing of it.
+  void SetPath(std::string path) {
+    if (path != path_) stamp_.reset();
+    path_ = std::move(path);
+  }
   const std::string& path() const { return path_; }
   // Adds the file's entries to the list, telling `note` of every line it
   // skips; false, with the reason in `*failure`, when the file cannot be
@@ -43,7 +48,11 @@ class AccessList : public UserList {
   bool Reload(const NoteSink& note, std::string* failure);
   // Whether the file is not the one the list last read or wrote: an owner
   // edited it by hand, or put another in its place.
-  bool ChangedOnDisk() const { return FileStamp::Of(path_) != stamp_; }
+  // False for a file the list has never read or written: a list made in
+  // memory has no version of the file to compare.
+  bool ChangedOnDisk() const {
+    return stamp_.has_value() && FileStamp::Of(path_) != *stamp_;
+  }
 
   // Whether `speaker` may add the new entry `pattern` at `level`: below his
   // own level only, and never one that would decide the level of a user at
@@ -75,7 +84,7 @@ class AccessList : public UserList {
   Platform& clock_;
   std::string path_;
   // The file as the list last read or wrote it.
-  FileStamp stamp_;
+  std::optional<FileStamp> stamp_;
 };
 
 }  // namespace vex

@@ -172,6 +172,13 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
        "Vex.cfg line 4: home holds ';', which starts no comment there: the "
        "bot joins \"Main ; ours\".\n" +
            kLevels + "1 problem found.\n"},
+      {"both after home", Replace(kConfig, "= Main", "= Main ; ours "),
+       kUserList,
+       "Vex.cfg line 4: home holds ';', which starts no comment there: the "
+       "bot joins \"Main ; ours \".\n"
+       "Vex.cfg line 4: home ends in blanks, which are part of the name: the "
+       "bot joins \"Main ; ours \".\n" +
+           kLevels + "2 problems found.\n"},
       {"blanks after home", Replace(kConfig, "= Main", "= Main  "), kUserList,
        "Vex.cfg line 4: home ends in blanks, which are part of the name: the "
        "bot joins \"Main  \".\n" +

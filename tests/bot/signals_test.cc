@@ -68,13 +68,23 @@ TEST_F(SignalsTest, HangUpReopensTheLogAndReloadsTheUserList) {
 }
 
 TEST_F(SignalsTest, AUserListThatCannotBeReadIsKeptInMemory) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  bot.TellProblemsOn(stream);
   bot.AddAccess("Owner", 0, 100);
   HangUp();
   EXPECT_EQ(bot.accessList().LevelOf("Owner"), 100);
-  EXPECT_EQ(LogMessages().back(),
-            "Cannot reload the user list: cannot open " +
-                bot.settings().userListPath +
-                ": No such file or directory; keeping the 1 entry in memory.");
+  const std::string why =
+      "Cannot reload the user list: cannot open " +
+      bot.settings().userListPath +
+      ": No such file or directory; keeping the 1 entry in memory.";
+  EXPECT_EQ(LogMessages().back(), why);
+  // The owner who sent the signal hears of it in the journal too.
+  bot.TellProblemsOn(nullptr);
+  std::fclose(stream);
+  EXPECT_EQ(std::string(data, size), why + "\n");
+  std::free(data);
 }
 
 TEST_F(SignalsTest, ALogThatCannotBeReopenedGoesOnWhereItWas) {

@@ -30,7 +30,7 @@ TEST(FileStampTest, EveryKindOfEditChangesTheStamp) {
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   WriteFile(path, "Owner 100\nBob 75\n");
-  const struct utimbuf times {before.st_atime, before.st_mtime};
+  const struct utimbuf times { before.st_atime, before.st_mtime };
   ASSERT_EQ(::utime(path.c_str(), &times), 0);
   const FileStamp inPlace = FileStamp::Of(path);
   EXPECT_NE(inPlace, first);

@@ -3,10 +3,12 @@
 
 #include "core/private_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +51,25 @@ TEST(PrivateFileTest, TheLogAndTheLockAreMadeForTheOwnerAlone) {
         << problem;
     EXPECT_EQ(ModeOf(lockPath), 0600u);
   }
+}
+
+// A lock that cannot be made says why it could not be made, not why the
+// read-only open after it failed.
+TEST(PrivateFileTest, ALockThatCannotBeMadeSaysWhy) {
+  // sysfs lets nobody make a file, root neither; where it is not mounted
+  // there is no such directory at hand.
+  const std::string path = "/sys/kernel/Vex.lock";
+  const int probe = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  const int error = errno;
+  if (probe >= 0) ::close(probe);
+  if (probe >= 0 || error != EACCES) {
+    GTEST_SKIP() << "no directory refuses new files here";
+  }
+  InstanceLock lock;
+  std::string problem;
+  EXPECT_EQ(lock.Acquire(path, 42, &problem),
+            InstanceLock::Outcome::kUnlockable);
+  EXPECT_EQ(problem, path + ": cannot create: Permission denied");
 }
 
 TEST(PrivateFileTest, AFileThatExistsKeepsItsMode) {

@@ -64,10 +64,10 @@
 //   127.0.0.126 FloodTest.AShitlistedNameJoiningAndLeavingCostsTheLogAFewLines
 //   127.0.0.127 FloodTest.AMillionNamesThatValidateLeaveTheMemoryFlat
 //   127.0.0.128 to 127.0.0.131: the owner's experience while the bot runs
-//               (tests/e2e/owner_reload_e2e_test.cc)
-//   127.0.0.128 OwnerReloadE2eTest.HangUpTakesTheNewSettingsAndKeepsValidations
-//   127.0.0.129 OwnerReloadE2eTest.ARefusedLoginIsToldOnStandardErrorOncePerAttempt
-//   127.0.0.130 OwnerReloadE2eTest.AHandEditLivesThroughACommandsSave
+//               (OwnerReloadE2eTest in tests/e2e/owner_reload_e2e_test.cc)
+//   127.0.0.128 HangUpTakesTheNewSettingsAndKeepsValidations
+//   127.0.0.129 ARefusedLoginIsToldOnStandardErrorOncePerAttempt
+//   127.0.0.130 AHandEditLivesThroughACommandsSave
 //   127.0.0.140 CrashSafetyTest.LogIsCompleteUpToTheLastEventAfterKill
 //   127.0.0.141 CrashSafetyTest.UserListSurvivesKillDuringSaves
 //   127.0.0.120 to 127.0.0.125: the files the bot reads and writes

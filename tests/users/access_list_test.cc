@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +173,32 @@ TEST(AccessListFileTest, SavesAndReloadsItsFile) {
   EXPECT_FALSE(loaded.Save(&failure, &reason));
   EXPECT_FALSE(failure.empty());
   EXPECT_FALSE(reason.empty());
+}
+
+TEST(AccessListFileTest, OnlyAFileTheListReadOrWroteCanHaveChanged) {
+  TempDir dir;
+  FakePlatform platform;
+  const std::string path = dir.File("users.lst");
+  vex::testing::WriteFile(path, "Owner 100\n");
+  AccessList list(platform);
+  list.SetPath(path);
+  // Made in memory: there is no version of the file to compare with.
+  list.Add("Ann", 0, 75);
+  EXPECT_FALSE(list.ChangedOnDisk());
+  std::string failure;
+  ASSERT_TRUE(list.Reload(nullptr, &failure)) << failure;
+  EXPECT_FALSE(list.ChangedOnDisk());
+  vex::testing::WriteFile(path, "Owner 100\nBob 75\n");
+  EXPECT_TRUE(list.ChangedOnDisk());
+  std::string reason;
+  ASSERT_TRUE(list.Save(&failure, &reason)) << failure;
+  EXPECT_FALSE(list.ChangedOnDisk());
+  std::filesystem::remove(path);
+  EXPECT_TRUE(list.ChangedOnDisk());
+  // Another path: nothing of that file was read yet.
+  list.SetPath(dir.File("other.lst"));
+  vex::testing::WriteFile(dir.File("other.lst"), "Carl 20\n");
+  EXPECT_FALSE(list.ChangedOnDisk());
 }
 
 }  // namespace
