@@ -56,6 +56,7 @@ int ChatBot::Setup(const char* configPath) {
     setupError_ = Format("%s: server is empty", configPath);
     return 0;
   }
+  LoadBans();
   return 1;
 }
 
@@ -128,6 +129,11 @@ void ChatBot::ApplySettings(const Settings& settings) {
   ChatClient::ApplySettings(settings);
   settings_ = settings;
   accessList_.SetPath(settings.userListPath);
+  // The ban file stays where the bot found it: one at a new place was
+  // never read, and saving would overwrite it.
+  if (banPath_.empty() && !settings.userListPath.empty()) {
+    banPath_ = BanFilePath(settings.userListPath);
+  }
   seenList_.SetLimit(settings.seenLimit);
 }
 

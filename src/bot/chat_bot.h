@@ -11,6 +11,7 @@
 #include "bot/chat_client.h"
 #include "conversation/conversation.h"
 #include "core/settings.h"
+#include "moderation/ban_book.h"
 #include "moderation/command_context.h"
 #include "moderation/server_expectations.h"
 #include "moderation/validation_guard.h"
@@ -21,14 +22,17 @@ namespace vex {
 
 class CommandTable;
 
+// The ban file: VexB.lst beside the user list.
+std::string BanFilePath(const std::string& userListPath);
+
 // The channel bot: a chat client that obeys whispered commands, keeps an
 // access list and a list of every user it has met, keeps order in its
 // channel and makes small talk. To the parts of a plain client it adds its
 // own: the settings, the access list, the seen list, the validation guard,
-// what it expects of the server and the conversation. The commands reach it
-// through CommandContext and small talk through ConversationHost; its On...
-// operations compose the parts. It holds no state of its own but when it
-// was made and why its set-up failed.
+// what it expects of the server, the bans it made and the conversation. The
+// commands reach it through CommandContext and small talk through
+// ConversationHost; its On... operations compose the parts. It holds no state
+// of its own but when it was made and why its set-up failed.
 class ChatBot : public ChatClient,
                 public CommandContext,
                 public ConversationHost {
@@ -142,11 +146,18 @@ class ChatBot : public ChatClient,
   // --- Facts -----------------------------------------------------------------
   // Not 0 when the bot holds operator rights in its channel.
   int HasOperatorRights() const override;
+  // --- The bans made by command -------------------------------------------
+  bool KeepsBans() const override { return keepsBans_ && !banPath_.empty(); }
+  const BanBook& banBook() const override { return bans_; }
+  void RecordBan(BanBook::Ban ban, const std::string& requester) override;
+  void ForgetBan(std::string_view name, const std::string& requester) override;
+
   // Small talk on (1) or off (0), as the shutup and chatter commands say.
   int chatterFlag() const { return conversation_.chatterFlag(); }
   void SetChatter(int chatter) override { conversation_.SetChatter(chatter); }
   // Monotonic seconds now, and since the bot was made.
   int64_t Now() const override;
+  int64_t WallNow() const override { return platform().WallSeconds(); }
   int64_t Uptime() const override;
 
   // --- Lines out: the client's, for the commands and the talk too ----------
@@ -224,6 +235,12 @@ class ChatBot : public ChatClient,
   void FollowUp(int64_t now);
   // An error line of the server: to the user whose command it answers.
   void RelayRefusal(const std::string& text);
+  // Reads the ban file beside the user list; one that cannot be read is
+  // told, and leaves the bot keeping no bans.
+  void LoadBans();
+  void SaveBans(const std::string& requester);
+  // Unbans a few of the bans that are up at `now` (wall clock).
+  void LiftDueBans(int64_t now);
 
   CommandTable& commands_;
   AccessList accessList_;
@@ -234,6 +251,12 @@ class ChatBot : public ChatClient,
   // When the bot was made, in monotonic seconds, for its uptime.
   int64_t startedAt_ = 0;
   ServerExpectations expectations_;
+  // The bans made by command, and the file they are kept in: beside the
+  // user list the bot started with, for the life of the process. When the
+  // file could not be read nothing is kept, rather than overwrite it.
+  BanBook bans_;
+  std::string banPath_;
+  bool keepsBans_ = true;
   Settings settings_;
   // Where Setup read the configuration, for ReloadConfig.
   std::string configPath_;

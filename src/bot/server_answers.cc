@@ -51,6 +51,10 @@ void ChatBot::OnConnected() {
 
 void ChatBot::OnIdle() {
   ChatClient::OnIdle();
+  if (bans_.HasTimed()) {
+    const int64_t wall = platform().WallSeconds();
+    if (bans_.AnyDue(wall)) LiftDueBans(wall);
+  }
   // Most turns of the receive loop find nothing to count, log or wait for.
   const bool waiting = !expectations_.Empty();
   if (!waiting && !validationGuard_.HasOpenMinute()) return;

@@ -26,6 +26,8 @@ constexpr const char* kWhat[kLogKinds] = {
     "INFO lines",
     "ERROR lines",
     "failed saves of the user list",
+    "failed saves of the ban file",
+    "bans lifted on time",
 };
 
 }  // namespace

@@ -29,9 +29,11 @@ enum class LogKind {
   kInfo,
   kError,
   kFailedSave,
+  kFailedBanSave,
+  kLiftedBan,
 };
 inline constexpr size_t kLogKinds =
-    static_cast<size_t>(LogKind::kFailedSave) + 1;
+    static_cast<size_t>(LogKind::kLiftedBan) + 1;
 
 // Keeps such lines from filling the disk. Of each kind a burst is written
 // as it comes (the lines of a login, a master's batch of commands), then a

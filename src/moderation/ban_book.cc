@@ -55,6 +55,7 @@ bool BanBook::Load(const std::string& path, const NoteSink& note,
     if (file.outcome() == InputFile::Outcome::kCannotOpen &&
         file.error() == ENOENT) {
       bans_.clear();  // no bans made yet
+      nextDue_ = 0;
       return true;
     }
     if (failure)
@@ -110,6 +111,7 @@ bool BanBook::Load(const std::string& path, const NoteSink& note,
   }
   bans_.clear();
   for (Ban& ban : loaded) Add(std::move(ban));
+  FindNextDue();
   return true;
 }
 
@@ -133,13 +135,16 @@ std::string BanBook::Add(Ban ban) {
   ban.reason = FieldText(ban.reason);
   Remove(ban.name);
   bans_.insert(bans_.begin(), std::move(ban));
-  if (bans_.size() <= kMostBans) return "";
-  // The oldest without a time; else the oldest.
-  auto victim = std::find_if(bans_.rbegin(), bans_.rend(),
-                             [](const Ban& b) { return b.until == 0; });
-  if (victim == bans_.rend()) victim = bans_.rbegin();
-  std::string dropped = victim->name;
-  bans_.erase(std::next(victim).base());
+  std::string dropped;
+  if (bans_.size() > kMostBans) {
+    // The oldest without a time; else the oldest.
+    auto victim = std::find_if(bans_.rbegin(), bans_.rend(),
+                               [](const Ban& b) { return b.until == 0; });
+    if (victim == bans_.rend()) victim = bans_.rbegin();
+    dropped = victim->name;
+    bans_.erase(std::next(victim).base());
+  }
+  FindNextDue();
   return dropped;
 }
 
@@ -149,7 +154,17 @@ bool BanBook::Remove(std::string_view name) {
       [&](const Ban& ban) { return EqualFoldingAscii(ban.name, name); });
   if (found == bans_.end()) return false;
   bans_.erase(found);
+  FindNextDue();
   return true;
+}
+
+void BanBook::FindNextDue() {
+  nextDue_ = 0;
+  for (const Ban& ban : bans_) {
+    if (ban.until != 0 && (nextDue_ == 0 || ban.until < nextDue_)) {
+      nextDue_ = ban.until;
+    }
+  }
 }
 
 const BanBook::Ban* BanBook::Find(std::string_view name) const {

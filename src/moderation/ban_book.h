@@ -50,13 +50,22 @@ class BanBook {
   const Ban* Find(std::string_view name) const;
   // The names whose time is up at `now`, the longest overdue first.
   std::vector<std::string> Due(int64_t now) const;
+  // Whether a ban's time is up at `now`: the idle tick's question, answered
+  // without a look at the bans.
+  bool AnyDue(int64_t now) const { return nextDue_ != 0 && nextDue_ <= now; }
+  bool HasTimed() const { return nextDue_ != 0; }
 
   // Newest first.
   const std::vector<Ban>& bans() const { return bans_; }
   bool empty() const { return bans_.empty(); }
 
  private:
+  // Keeps nextDue_ with the bans.
+  void FindNextDue();
+
   std::vector<Ban> bans_;
+  // The earliest time a ban is up; 0 when no ban has a time.
+  int64_t nextDue_ = 0;
 };
 
 }  // namespace vex

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/output_scheduler.h"
+#include "moderation/ban_book.h"
 
 namespace vex {
 
@@ -87,10 +88,23 @@ class CommandContext {
   // Small talk on (1) or off (0).
   virtual void SetChatter(int chatter) = 0;
 
+  // --- The bans made by command ------------------------------------------
+  // False when the ban file could not be read at start-up: then no ban is
+  // kept, and none is lifted on time, rather than overwrite the file.
+  virtual bool KeepsBans() const = 0;
+  virtual const BanBook& banBook() const = 0;
+  // Puts the ban in the book and saves the book; a failed save is logged,
+  // and told to `requester`.
+  virtual void RecordBan(BanBook::Ban ban, const std::string& requester) = 0;
+  virtual void ForgetBan(std::string_view name,
+                         const std::string& requester) = 0;
+
   // --- Facts -------------------------------------------------------------
   virtual int HasOperatorRights() const = 0;
   // Monotonic seconds.
   virtual int64_t Now() const = 0;
+  // Wall-clock seconds, for what must hold across a restart.
+  virtual int64_t WallNow() const = 0;
   // Seconds since the bot was made.
   virtual int64_t Uptime() const = 0;
   // The level a whisper of `speaker` carries.

@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/text.h"
+#include "moderation/ban_commands.h"
 #include "moderation/command_context.h"
 #include "moderation/help_commands.h"
 #include "moderation/validation_guard.h"
@@ -62,11 +63,6 @@ int Validate(CommandContext& bot, const std::string& speaker,
   return 1;
 }
 
-int InsufficientPrivilege(CommandContext& bot, const std::string& speaker) {
-  bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
-  return 1;
-}
-
 // A line the bot says may be a server command, carried out with the bot's
 // rights: only masters may give those.
 constexpr int32_t kServerCommandLevel = 100;
@@ -76,7 +72,7 @@ int Say(CommandContext& bot, const std::string& speaker,
   const std::string text = OneLine(arguments);
   const bool command = !text.empty() && text[0] == '/';
   if (command && bot.accessList().LevelOf(speaker) < kServerCommandLevel) {
-    return InsufficientPrivilege(bot, speaker);
+    return ReplyInsufficientPrivilege(bot, speaker);
   }
   bot.Send("%s\r\n", text.c_str());
   if (command) bot.TrackRequest(speaker);
@@ -89,38 +85,6 @@ int Say(CommandContext& bot, const std::string& speaker,
         speaker.c_str(), longest);
   }
   return 1;
-}
-
-// kick, ban and unban: the operator test comes before the target is read.
-int SendToTarget(CommandContext& bot, const std::string& speaker,
-                 const char* arguments, const char* format, bool guardsTarget) {
-  if (!bot.HasOperatorRights()) {
-    bot.Send("/w %s I dont have op .\r\n", speaker.c_str());
-    return 1;
-  }
-  const std::string target = WordOf(arguments);
-  if (IsBlank(target)) return 1;
-  if (guardsTarget && !bot.accessList().OutranksTarget(speaker, target)) {
-    return InsufficientPrivilege(bot, speaker);
-  }
-  bot.Send(format, target.c_str());
-  bot.TrackRequest(speaker);
-  return 1;
-}
-
-int Kick(CommandContext& bot, const std::string& speaker,
-         const char* arguments) {
-  return SendToTarget(bot, speaker, arguments, "/kick %s\r\n", true);
-}
-
-int Ban(CommandContext& bot, const std::string& speaker,
-        const char* arguments) {
-  return SendToTarget(bot, speaker, arguments, "/ban %s\r\n", true);
-}
-
-int Unban(CommandContext& bot, const std::string& speaker,
-          const char* arguments) {
-  return SendToTarget(bot, speaker, arguments, "/unban %s\r\n", false);
 }
 
 int Shutup(CommandContext& bot, const std::string& speaker, const char*) {
@@ -158,7 +122,7 @@ int Ignore(CommandContext& bot, const std::string& speaker,
   const std::string target = WordOf(arguments);
   if (IsBlank(target)) return 1;
   if (!bot.accessList().OutranksTarget(speaker, target)) {
-    return InsufficientPrivilege(bot, speaker);
+    return ReplyInsufficientPrivilege(bot, speaker);
   }
   bot.Send("/ignore %s\r\n", target.c_str());
   bot.TrackRequest(speaker, Format("/w %s %s ignored.\r\n", speaker.c_str(),
@@ -220,7 +184,7 @@ int UserAdd(CommandContext& bot, const std::string& speaker,
   bot.ReadAccessListIfChanged();
   // Refused first: the answer about a listed name tells its level.
   if (!bot.accessList().MayAdd(speaker, name, level)) {
-    return InsufficientPrivilege(bot, speaker);
+    return ReplyInsufficientPrivilege(bot, speaker);
   }
   if (AnswerIfListed(bot, speaker, name)) return 1;
   bot.AddAccess(name, 0, level);
@@ -248,7 +212,7 @@ int Delete(CommandContext& bot, const std::string& speaker,
   const std::string target = WordOf(arguments);
   bot.ReadAccessListIfChanged();
   if (!bot.accessList().MayDelete(speaker, target)) {
-    return InsufficientPrivilege(bot, speaker);
+    return ReplyInsufficientPrivilege(bot, speaker);
   }
   if (bot.RemoveAccess(target)) {
     bot.Send("/w %s Deleted %s\r\n", speaker.c_str(), target.c_str());
@@ -266,7 +230,7 @@ int ShitAdd(CommandContext& bot, const std::string& speaker,
   if (target.empty()) return ReplyUsage(bot, speaker, "shitadd");
   bot.ReadAccessListIfChanged();
   if (!bot.accessList().MayAdd(speaker, target, 0)) {
-    return InsufficientPrivilege(bot, speaker);
+    return ReplyInsufficientPrivilege(bot, speaker);
   }
   if (AnswerIfListed(bot, speaker, target)) return 1;
   bot.AddAccess(target, 0, 0);
@@ -302,6 +266,7 @@ void RegisterCommands(CommandTable& table) {
   table.Register("help", 0, Help);
   table.Register("status", 75, Status);
   table.Register("seen", 0, Seen);
+  table.Register("bans", 75, ListBans);
 }
 
 }  // namespace vex

@@ -35,12 +35,14 @@ constexpr CommandHelp kCommandHelp[] = {
     {"say", "say <text>",
      "the bot says the text; a text that begins with / is a server command "
      "and needs level 100"},
-    {"kick", "kick <name>",
-     "kicks a user below your level out of the channel; needs operator "
-     "rights"},
-    {"ban", "ban <name>",
-     "bans a user below your level; needs operator rights"},
-    {"unban", "unban <name>", "lifts a ban; needs operator rights"},
+    {"kick", "kick <name> [reason]",
+     "kicks a user below your level out of the channel, telling the "
+     "channel why; needs operator rights"},
+    {"ban", "ban <name> [minutes] [reason]",
+     "bans a user below your level, for 1 to 525600 minutes if given, "
+     "telling the channel why; needs operator rights"},
+    {"unban", "unban <name>",
+     "lifts a ban, and strikes it from the bans; needs operator rights"},
     {"shutup", "shutup", "stops the small talk"},
     {"chatter", "chatter", "resumes the small talk"},
     {"where", "where", "names the channel the bot is in"},
@@ -67,6 +69,9 @@ constexpr CommandHelp kCommandHelp[] = {
      "the bot's version, uptime, channel and the number of users seen"},
     {"seen", "seen <name>",
      "tells when the bot last saw a user, and what he was doing"},
+    {"bans", "bans",
+     "lists the bans made by command, newest first, with who asked, when, "
+     "for how long and why"},
 };
 
 const CommandHelp* HelpFor(std::string_view command) {
@@ -76,8 +81,22 @@ const CommandHelp* HelpFor(std::string_view command) {
   return nullptr;
 }
 
-// Whispers `text`, wrapped at its blanks when it is too long for one line,
-// so that no word of it is lost to the longest line.
+std::string Uptime(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  return Format("%lldd %02lld:%02lld:%02lld",
+                static_cast<long long>(seconds / 86400),
+                static_cast<long long>(seconds / 3600 % 24),
+                static_cast<long long>(seconds / 60 % 60),
+                static_cast<long long>(seconds % 60));
+}
+
+}  // namespace
+
+std::string_view CommandUsage(std::string_view command) {
+  const CommandHelp* help = HelpFor(command);
+  return help != nullptr ? help->usage : "";
+}
+
 void WhisperWords(CommandContext& bot, const std::string& speaker,
                   std::string_view text) {
   const std::string line = "/w " + speaker + " " + std::string(text);
@@ -95,20 +114,10 @@ void WhisperWords(CommandContext& bot, const std::string& speaker,
   bot.WhisperWrapped(speaker, words);
 }
 
-std::string Uptime(int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  return Format("%lldd %02lld:%02lld:%02lld",
-                static_cast<long long>(seconds / 86400),
-                static_cast<long long>(seconds / 3600 % 24),
-                static_cast<long long>(seconds / 60 % 60),
-                static_cast<long long>(seconds % 60));
-}
-
-}  // namespace
-
-std::string_view CommandUsage(std::string_view command) {
-  const CommandHelp* help = HelpFor(command);
-  return help != nullptr ? help->usage : "";
+int ReplyInsufficientPrivilege(CommandContext& bot,
+                               const std::string& speaker) {
+  bot.Send("/w %s Insufficient privilege.\r\n", speaker.c_str());
+  return 1;
 }
 
 int ReplyUsage(CommandContext& bot, const std::string& speaker,

@@ -19,6 +19,14 @@ std::string_view CommandUsage(std::string_view command);
 int ReplyUsage(CommandContext& bot, const std::string& speaker,
                std::string_view command);
 
+// "/w Ann Insufficient privilege." Returns 1, as a handler does.
+int ReplyInsufficientPrivilege(CommandContext& bot, const std::string& speaker);
+
+// Whispers `text`, wrapped at its blanks when it is too long for one line,
+// so that no word of it is lost to the longest line.
+void WhisperWords(CommandContext& bot, const std::string& speaker,
+                  std::string_view text);
+
 // help: the commands open at the speaker's level, or what one of them does.
 int Help(CommandContext& bot, const std::string& speaker,
          const char* arguments);

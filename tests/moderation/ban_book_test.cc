@@ -64,6 +64,8 @@ TEST(BanBookTest, TheFileGivesBackEveryBanAfterARestart) {
   EXPECT_EQ(bob.until, 1767550000);
   EXPECT_EQ(bob.reason, "spamming links again");
   EXPECT_EQ(restarted.bans()[0].until, 0);
+  EXPECT_FALSE(restarted.AnyDue(1767549999));
+  EXPECT_TRUE(restarted.AnyDue(1767550000));
 }
 
 TEST(BanBookTest, WhatCannotBeReadIsSaidAndKeepsTheBansHeld) {
@@ -108,6 +110,16 @@ TEST(BanBookTest, DueBansComeLongestOverdueFirst) {
   EXPECT_EQ(book.Due(99), std::vector<std::string>{});
   EXPECT_EQ(book.Due(200), (std::vector<std::string>{"B", "D"}));
   EXPECT_EQ(book.Due(1'000'000), (std::vector<std::string>{"B", "D", "A"}));
+  // The idle tick's question follows every change of the bans.
+  EXPECT_FALSE(book.AnyDue(99));
+  EXPECT_TRUE(book.AnyDue(100));
+  book.Remove("B");
+  EXPECT_FALSE(book.AnyDue(199));
+  EXPECT_TRUE(book.AnyDue(200));
+  book.Add({"D", "x", 0, 0, "for good now"});
+  EXPECT_FALSE(book.AnyDue(299));
+  book.Remove("A");
+  EXPECT_FALSE(book.AnyDue(1'000'000));
 }
 
 TEST(BanBookTest, AFloodOfBansKeepsTheBookBounded) {

@@ -120,7 +120,8 @@ const OutputCase kOutputCases[] = {
     {"kick Bob", 0x04, "/kick Bob\r\n"},
     {"kick Bob", 0x06, "/kick Bob\r\n"},
     {"kick Bob", 0x12, "/kick Bob\r\n"},
-    {"kick Bob and Carl", kOps, "/kick Bob\r\n"},
+    // What follows the name is the reason the channel is told.
+    {"kick Bob and Carl", kOps, "/kick Bob and Carl\r\n"},
     {"kick Zed", kOps, "/kick Zed\r\n"},  // not in the roster: kicked anyway
     {"ban Bob", kOps, "/ban Bob\r\n"},
     {"unban Bob", kOps, "/unban Bob\r\n"},
@@ -186,12 +187,12 @@ const OutputCase kOutputCases[] = {
     {"help", kNoOps,
      "/w Ann Your commands at level 100: validate say kick ban unban shutup "
      "chatter where join ignore squelch unsquelch designate useradd userlist "
-     "userdel shitadd shitlist shitdel help status seen - \"help <command>\" "
-     "tells "
-     "more.\r\n"},
+     "userdel shitadd shitlist shitdel help status seen bans - \"help "
+     "<command>\" tells more.\r\n"},
     {"HELP Kick", kNoOps,
-     "/w Ann kick <name> (level 75): kicks a user below your level out of the "
-     "channel; needs operator rights.\r\n"},
+     "/w Ann kick <name> [reason] (level 75): kicks a user below your level "
+     "out of the channel, telling the channel why; needs operator "
+     "rights.\r\n"},
     {"help useradd 5", kNoOps,
      "/w Ann useradd <name> <level> (level 100): adds a name pattern at a "
      "level below yours; to change a listed name's level, userdel it "
@@ -410,7 +411,7 @@ TEST_F(CommandHandlerTest, HelpListsOnlyWhatTheSpeakerMayRun) {
       line.starts_with("/w Ann Your commands at level 75: validate "
                        "say kick "))
       << line;
-  EXPECT_NE(line.find(" shitdel help status seen - "), std::string::npos)
+  EXPECT_NE(line.find(" shitdel help status seen bans - "), std::string::npos)
       << line;
   for (const char* master : {"useradd", "userlist", "userdel", "shitlist"}) {
     EXPECT_EQ(line.find(Format(" %s ", master)), std::string::npos) << master;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -61,7 +62,7 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
       {"designate", 75, 56}, {"useradd", 100, -1}, {"userlist", 100, -1},
       {"userdel", 100, -1},  {"shitadd", 75, -1},  {"shitlist", 100, 89},
       {"shitdel", 75, -1},   {"help", 0, -1},      {"status", 75, -1},
-      {"seen", 0, -1},
+      {"seen", 0, -1},       {"bans", 75, -1},
   };
   CommandTable table;
   // A table that held something before is cleared first.
@@ -81,12 +82,12 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
     EXPECT_NE(table.Slot(slot).handler, nullptr);
     used.insert(slot);
   }
-  EXPECT_EQ(used.size(), 22u);
+  EXPECT_EQ(used.size(), std::size(kCommands));
   int occupied = 0;
   for (int s = 0; s < CommandTable::kSlots; ++s) {
     if (table.Slot(s).handler != nullptr) ++occupied;
   }
-  EXPECT_EQ(occupied, 22);
+  EXPECT_EQ(occupied, static_cast<int>(std::size(kCommands)));
   EXPECT_EQ(table.Lookup("stale"), -1);
 
   // The two overflowing commands were pushed out by these.
@@ -102,7 +103,7 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
   std::set<CommandHandler> distinct;
   for (const Expected& command : kCommands)
     distinct.insert(handler(command.name));
-  EXPECT_EQ(distinct.size(), 20u);
+  EXPECT_EQ(distinct.size(), std::size(kCommands) - 2);
 }
 
 TEST(CommandTableTest, ProbeWrapsFromLastSlotToFirst) {
