@@ -30,7 +30,7 @@
 //   127.0.0.37  SecretsE2eTest.TheProcessIsNotDumpable
 //   127.0.0.30 to 127.0.0.36: the bot against vex-sandbox, which behaves as
 //               a real server does (tests/e2e/real_server_e2e_test.cc)
-//   127.0.0.38 to 127.0.0.49: what leaves the bot and when, against
+//   127.0.0.38 to 127.0.0.43: what leaves the bot and when, against
 //               vex-sandbox (tests/e2e/output_path_e2e_test.cc)
 //   127.0.0.38  OutputPathTest.ScenarioHolds/output_classes
 //   127.0.0.39  OutputPathTest.ScenarioHolds/whole_answers
@@ -38,6 +38,11 @@
 //   127.0.0.41  OutputPathTest.ScenarioHolds/long_say
 //   127.0.0.42  OutputPathTest.ScenarioHolds/accepted_designate
 //   127.0.0.43  ShitlistedWaveTest.AMastersWhereIsAnsweredWhileTheBansGoOn
+//   127.0.0.44 to 127.0.0.49: what owners expect beyond the first commands,
+//               against vex-sandbox (tests/e2e/owner_additions_e2e_test.cc)
+//   127.0.0.44
+//   OwnerAdditionsE2eTest.ATimedBanIsListedWhileItHoldsAndLiftedOnTime
+//   127.0.0.45  OwnerAdditionsE2eTest.ATimedBanIsLiftedOnTimeAcrossARestart
 //   10.213.N.1  DeadLinkTest (tests/fault/dead_link_test.cc): the server on
 //               one end of a virtual link, the bot in a network namespace of
 //               its own on the other; N is derived from the test's pid
