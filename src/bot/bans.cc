@@ -1,7 +1,6 @@
 // The bot's book of the bans made by command: read at start-up, saved at
 // each change, and the bans whose time is up lifted from the idle tick.
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +18,6 @@ namespace {
 constexpr size_t kMostLiftedAtOnce = 4;
 
 }  // namespace
-
-std::string BanFilePath(const std::string& userListPath) {
-  return (std::filesystem::path(userListPath).parent_path() / "VexB.lst")
-      .string();
-}
 
 void ChatBot::LoadBans() {
   const std::string& path = banPath_;

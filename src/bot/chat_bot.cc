@@ -132,7 +132,7 @@ void ChatBot::ApplySettings(const Settings& settings) {
   // The ban file stays where the bot found it: one at a new place was
   // never read, and saving would overwrite it.
   if (banPath_.empty() && !settings.userListPath.empty()) {
-    banPath_ = BanFilePath(settings.userListPath);
+    banPath_ = BanBook::PathBeside(settings.userListPath);
   }
   seenList_.SetLimit(settings.seenLimit);
 }

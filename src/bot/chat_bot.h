@@ -22,9 +22,6 @@ namespace vex {
 
 class CommandTable;
 
-// The ban file: VexB.lst beside the user list.
-std::string BanFilePath(const std::string& userListPath);
-
 // The channel bot: a chat client that obeys whispered commands, keeps an
 // access list and a list of every user it has met, keeps order in its
 // channel and makes small talk. To the parts of a plain client it adds its

@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "moderation/ban_book.h"
 #include "users/level_review.h"
 #include "users/user_list.h"
 #include "users/user_list_file.h"
@@ -304,6 +305,28 @@ void CheckUserList(Platform& platform, const std::string& path,
   }
 }
 
+// The bans made by command, which the bot lifts on time.
+void CheckBanFile(const std::string& userListPath, Report& report) {
+  if (userListPath.empty()) return;
+  const std::string path = BanBook::PathBeside(userListPath);
+  BanBook bans;
+  std::string failure;
+  if (!bans.Load(
+          path, [&](const std::string& note) { report.Problem(note); },
+          &failure)) {
+    report.Problem(failure +
+                   ": the bot would keep no bans, and lift none on time.");
+    return;
+  }
+  if (bans.empty()) return;
+  size_t timed = 0;
+  for (const BanBook::Ban& ban : bans.bans()) timed += ban.until != 0 ? 1 : 0;
+  report.Info(
+      Format("%s holds %zu bans made by command, %zu of them with a "
+             "time.",
+             path.c_str(), bans.bans().size(), timed));
+}
+
 }  // namespace
 
 int RunCheck(Platform& platform, std::FILE* out) {
@@ -329,6 +352,7 @@ int RunCheck(Platform& platform, std::FILE* out) {
     CheckReadableByOthers(settings.userListPath, "everybody's level", report);
   }
   CheckUserList(platform, settings.userListPath, report);
+  CheckBanFile(settings.userListPath, report);
   if (platform.RunsAsRoot()) {
     // Not counted: the check may be run as root on a service's files, but
     // the bot itself needs no privileges (the service runs it as vex).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <utility>
 
 #include "core/format.h"
@@ -47,6 +48,11 @@ std::string FieldText(std::string_view text) {
 }
 
 }  // namespace
+
+std::string BanBook::PathBeside(const std::string& userListPath) {
+  return (std::filesystem::path(userListPath).parent_path() / "VexB.lst")
+      .string();
+}
 
 bool BanBook::Load(const std::string& path, const NoteSink& note,
                    std::string* failure) {

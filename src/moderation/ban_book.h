@@ -31,6 +31,9 @@ class BanBook {
   static constexpr size_t kMostBans = 1000;
   static constexpr size_t kFileLimit = size_t{1} << 20;
 
+  // Where the bans are kept: VexB.lst beside the user list.
+  static std::string PathBeside(const std::string& userListPath);
+
   // Replaces the bans held with the file's; a file that does not exist
   // holds none. Every line skipped is told to `note` with its number.
   // False, with the bans held unchanged and the reason in `failure`, when

@@ -387,6 +387,30 @@ TEST_F(ConfigCheckTest, NamesThatCouldDriveTheTerminalAreEscaped) {
             "1 problem found.\n");
 }
 
+TEST_F(ConfigCheckTest, TheBanFileIsReadAsTheBotReadsIt) {
+  WriteFile("Vex.cfg", kConfig);
+  WriteFile("VexU.lst", kUserList);
+  WriteFile("VexB.lst",
+            "; bans\nBob\t1799100000\t1799096400\tOwner\tspamming\n"
+            "Carl\t0\t1799096400\tOwner\t\nDave\tsoon\t1\tOwner\tx\n");
+  EXPECT_EQ(Check(), 1);
+  EXPECT_EQ(report, kLevels +
+                        "Skipped VexB.lst line 4: not a ban (name, until, "
+                        "banned at, by and reason, apart by tabs).\n"
+                        "VexB.lst holds 2 bans made by command, 1 of them with "
+                        "a time.\n"
+                        "1 problem found.\n");
+
+  std::filesystem::remove("VexB.lst");
+  std::filesystem::create_directory("VexB.lst");
+  EXPECT_EQ(Check(), 1);
+  EXPECT_NE(report.find("VexB.lst: "), std::string::npos) << report;
+  EXPECT_NE(report.find(": the bot would keep no bans, and lift none on "
+                        "time.\n"),
+            std::string::npos)
+      << report;
+}
+
 TEST_F(ConfigCheckTest, AMissingConfigurationIsReported) {
   EXPECT_EQ(Check(), 1);
   EXPECT_EQ(report,
