@@ -9,7 +9,7 @@
 // Properties: the bot writes only well-formed single lines; a speaker who is
 // not validated at level 75 or more never changes the access list; the
 // bot's own user list file, when a command saved it, loads as the list in
-// memory.
+// memory, and so does its ban file as the bans in memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "core/format.h"
 #include "fuzz_support.h"
+#include "moderation/ban_book.h"
 #include "users/user_list_file.h"
 
 namespace {
@@ -30,6 +31,21 @@ using Entries = std::vector<std::pair<std::string, int32_t>>;
 // or one with a space or a tab in it.
 bool Loadable(const std::string& name) {
   return !name.empty() && name.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+struct BanFields {
+  std::string name, requester, reason;
+  int64_t bannedAt, until;
+  bool operator==(const BanFields&) const = default;
+};
+
+std::vector<BanFields> BansOf(const vex::BanBook& book) {
+  std::vector<BanFields> bans;
+  for (const vex::BanBook::Ban& ban : book.bans()) {
+    bans.push_back(
+        {ban.name, ban.requester, ban.reason, ban.bannedAt, ban.until});
+  }
+  return bans;
 }
 
 Entries EntriesOf(const vex::UserList& list, bool loadableOnly) {
@@ -107,6 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VEX_FUZZ_CHECK(
         EntriesOf(reloaded, true) == EntriesOf(bot.accessList(), true), input);
     std::remove(bot.settings().userListPath.c_str());
+  }
+  // When a ban was kept, the ban file gives back every ban as it is held.
+  const std::string banPath =
+      vex::BanBook::PathBeside(bot.settings().userListPath);
+  vex::BanBook bans;
+  std::FILE* banFile = std::fopen(banPath.c_str(), "rb");
+  if (banFile != nullptr) {
+    std::fclose(banFile);
+    std::string failure;
+    VEX_FUZZ_CHECK(bans.Load(banPath, nullptr, &failure), failure);
+    VEX_FUZZ_CHECK(BansOf(bans) == BansOf(bot.banBook()), input);
+    std::remove(banPath.c_str());
   }
   return 0;
 }

@@ -92,7 +92,11 @@ bool BanBook::Load(const std::string& path, const NoteSink& note,
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
       line.remove_suffix(1);
     }
-    if (line.empty() || line.front() == ';') continue;
+    // A comment has no tab: a ban of a name that begins with ';' is a ban.
+    if (line.empty() ||
+        (line.front() == ';' && line.find('\t') == std::string_view::npos)) {
+      continue;
+    }
     const std::vector<std::string_view> fields = Fields(line, 5);
     Ban ban;
     if (fields.size() != 5 || fields[0].empty() ||

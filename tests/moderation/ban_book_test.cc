@@ -45,6 +45,7 @@ TEST(BanBookTest, TheFileGivesBackEveryBanAfterARestart) {
   BanBook book;
   book.Add({"Bob", "Ann", 1767546400, 1767550000, "spamming\tlinks again"});
   book.Add({"Carl", "Owner", 1767546500, 0, ""});
+  book.Add({";x", "Owner", 1767546600, 0, "a name like a comment"});
   std::string failure;
   ASSERT_EQ(book.Save(path, &failure), 1) << failure;
   EXPECT_NE(ReadFile(path).find(
@@ -57,13 +58,13 @@ TEST(BanBookTest, TheFileGivesBackEveryBanAfterARestart) {
   ASSERT_TRUE(restarted.Load(
       path, [&](const std::string& note) { notes.push_back(note); }, &failure));
   EXPECT_TRUE(notes.empty());
-  ASSERT_EQ(Names(restarted), (std::vector<std::string>{"Carl", "Bob"}));
-  const BanBook::Ban& bob = restarted.bans()[1];
+  ASSERT_EQ(Names(restarted), (std::vector<std::string>{";x", "Carl", "Bob"}));
+  const BanBook::Ban& bob = restarted.bans()[2];
   EXPECT_EQ(bob.requester, "Ann");
   EXPECT_EQ(bob.bannedAt, 1767546400);
   EXPECT_EQ(bob.until, 1767550000);
   EXPECT_EQ(bob.reason, "spamming links again");
-  EXPECT_EQ(restarted.bans()[0].until, 0);
+  EXPECT_EQ(restarted.bans()[1].until, 0);
   EXPECT_FALSE(restarted.AnyDue(1767549999));
   EXPECT_TRUE(restarted.AnyDue(1767550000));
 }
