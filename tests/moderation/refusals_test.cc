@@ -83,24 +83,18 @@ TEST_F(RefusalsTest, EachWhisperIsAnsweredAsTheSettingSays) {
       {false, true, 75, "hello there", nullptr},
       // Told: the level the command needs, by the name it is registered as.
       {true, true, 75, "useradd Bob 75",
-       "/w Ann You need level 100 for "
-       "useradd.\r\n"},
+       "/w Ann You need level 100 for useradd.\r\n"},
       {true, true, 75, "UserAdd Bob 75",
-       "/w Ann You need level 100 for "
-       "useradd.\r\n"},
+       "/w Ann You need level 100 for useradd.\r\n"},
       {true, true, 75, "userlist",
-       "/w Ann You need level 100 for "
-       "userlist.\r\n"},
+       "/w Ann You need level 100 for userlist.\r\n"},
       {true, true, 74, "shitdel Zed",
-       "/w Ann You need level 75 for "
-       "shitdel.\r\n"},
+       "/w Ann You need level 75 for shitdel.\r\n"},
       {true, true, 50, "squelch Bob",
-       "/w Ann You need level 75 for "
-       "squelch.\r\n"},
+       "/w Ann You need level 75 for squelch.\r\n"},
       // Until he validates, a master's whispers carry level 0.
       {true, false, 100, "useradd Bob 75",
-       "/w Ann You need level 100 for "
-       "useradd.\r\n"},
+       "/w Ann You need level 100 for useradd.\r\n"},
       {true, false, 100, "where", "/w Ann You need level 75 for where.\r\n"},
       // What is no command stays talk; what he may give runs as ever.
       {true, true, 75, "hello there", nullptr},
