@@ -60,13 +60,13 @@ class ChatBot : public ChatClient,
   // file cannot be read, the list stays as it is. Logs what it did.
   int ReloadUserList();
   // Reads the configuration file again and takes what changed: at once the
-  // access password, the operator flags, the quota, the seen list's limit
-  // and the user list's path; the account and the server at the next
-  // connection, and `home` at the next return home (a channel that `join`
-  // made home stays while the file's `home` is unchanged). Validations and
-  // the seen list live on. Logs which keys changed, never a value; a file
-  // that cannot be read, or that would leave the bot unable to log in,
-  // leaves the settings as they were and says why. 1 when taken.
+  // access password, the operator flags, the quota, the seen list's limit,
+  // whether refusals are told and the user list's path; the account and the
+  // server at the next connection, and `home` at the next return home (a
+  // channel that `join` made home stays while the file's `home` is unchanged).
+  // Validations and the seen list live on. Logs which keys changed, never a
+  // value; a file that cannot be read, or that would leave the bot unable to
+  // log in, leaves the settings as they were and says why. 1 when taken.
   int ReloadConfig();
   // SIGHUP: a fresh log, the configuration and the user list as the files
   // hold them now.
@@ -106,6 +106,7 @@ class ChatBot : public ChatClient,
   bool MayAnswerAsTalk(const std::string& speaker) override {
     return conversation_.MayAnswerAsTalk(speaker);
   }
+  bool TellsRefusals() const override { return settings_.tellRefusals; }
 
   // --- Handler interface -----------------------------------------------------
   int OnShutdown() override;

@@ -3,6 +3,7 @@
 
 #include "bot/chat_bot.h"
 #include "core/text.h"
+#include "moderation/command_handlers.h"
 #include "moderation/command_table.h"
 
 namespace vex {
@@ -14,9 +15,14 @@ int32_t ChatBot::WhisperLevel(const std::string& speaker) const {
 int ChatBot::TryCommand(const std::string& speaker, const std::string& text) {
   const int32_t level = WhisperLevel(speaker);
   const char* rest = nullptr;
-  const int slot = commands_.Resolve(text.c_str(), level, &rest);
+  const int slot = commands_.Named(text.c_str(), &rest);
   if (slot < 0) return 0;
   const CommandSlot& command = commands_.Slot(slot);
+  // A command above the speaker's level is talk, unless refusals are told.
+  // Not logged as a command: none runs.
+  if (level < command.minimumLevel) {
+    return TellsRefusals() ? TellLevelNeeded(*this, speaker, command) : 0;
+  }
   // The password given to validate must never reach the log, and a
   // guessing flood must not flood it: validate logs its own outcomes.
   if (!EqualFoldingAscii(command.name, "validate")) {

@@ -28,6 +28,10 @@ struct Settings {
   ServerQuota quota;
   // The most names the seen list keeps.
   size_t seenLimit = 100'000;
+  // Whether a command above the speaker's level, and a validate that is
+  // refused, are answered with why ("refusals = tell"); by default they are
+  // not, and a refused command is talk.
+  bool tellRefusals = false;
   // The line that set each key last, by the key's name as the reader spells
   // it ("username"); a key the file does not set is absent.
   std::map<std::string, int> lineOfKey;
@@ -43,7 +47,7 @@ struct Settings {
   // \"change-me\"; choose your own.").
   std::vector<std::string> ExamplePasswordsLeft(const char* configPath) const;
   // The keys whose values differ between this and `other`, by their names
-  // in the file and in its order of keys ("username", ..., "seenlimit");
+  // in the file and in its order of keys ("username", ..., "refusals");
   // where a key was set plays no part.
   std::vector<std::string> ChangedKeys(const Settings& other) const;
 };

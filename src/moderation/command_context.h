@@ -112,6 +112,9 @@ class CommandContext {
   // Whether an answer to `speaker` other than small talk passes small
   // talk's gates; books his flood time.
   virtual bool MayAnswerAsTalk(const std::string& speaker) = 0;
+  // Whether a refused command, and a refused validate, are answered with
+  // why ("refusals = tell"); when not, they get what they always got.
+  virtual bool TellsRefusals() const = 0;
 
  protected:
   ~CommandContext() = default;

@@ -11,6 +11,7 @@
 #include "moderation/validation_guard.h"
 #include "users/access_list.h"
 #include "users/channel.h"
+#include "users/seen_list.h"
 
 namespace vex {
 
@@ -44,10 +45,17 @@ int Validate(CommandContext& bot, const std::string& speaker,
   // cannot shut the operators out.
   const bool vouched = bot.accessList().IsListedOperator(speaker);
   std::vector<std::string> notes;
+  bool examined = false;
   bool accepted = false;
-  if (bot.validationGuard().MayExamine(speaker, vouched, now, &notes)) {
+  bool lockedOut = false;
+  // A refusal unread is answered only when the guard logs it: a few a
+  // minute, however many names flood it.
+  bool shown = false;
+  if (bot.validationGuard().MayExamine(speaker, vouched, now, &notes, &shown)) {
+    examined = true;
     accepted = bot.ValidateUser(speaker, WordOf(arguments)) != 0;
-    bot.validationGuard().Record(speaker, vouched, accepted, now, &notes);
+    lockedOut =
+        bot.validationGuard().Record(speaker, vouched, accepted, now, &notes);
   }
   for (const std::string& note : notes) bot.Log("%s", note.c_str());
   if (accepted) {
@@ -59,6 +67,17 @@ int Validate(CommandContext& bot, const std::string& speaker,
     const CommandContext::Answer answer(
         bot, toOperator ? LineClass::kCommand : LineClass::kUnvalidated);
     bot.Send("/w %s Authentication Accepted.\r\n", speaker.c_str());
+  } else if (bot.TellsRefusals()) {
+    // Never a word about the password but that it was wrong; the guard
+    // examines few wrong ones, so these answers are as few. A name locked
+    // out, or refused for the guessing of others, hears only that it must
+    // wait.
+    if (examined && !lockedOut) {
+      bot.Send("/w %s Wrong password.\r\n", speaker.c_str());
+    } else if (examined || shown) {
+      bot.Send("/w %s Too many wrong passwords; try again later.\r\n",
+               speaker.c_str());
+    }
   }
   return 1;
 }
@@ -267,6 +286,21 @@ void RegisterCommands(CommandTable& table) {
   table.Register("status", 75, Status);
   table.Register("seen", 0, Seen);
   table.Register("bans", 75, ListBans);
+}
+
+int TellLevelNeeded(CommandContext& bot, const std::string& speaker,
+                    const CommandSlot& command) {
+  const bool validated = bot.seenList().IsValidated(speaker);
+  // Anybody can whisper a command word, from as many names as he likes: to
+  // a user who has not validated, the refusal is said only where small
+  // talk would be, so that it floods no more than talk. Where the gates
+  // say no, nothing is said, as talk would say nothing.
+  if (!validated && !bot.MayAnswerAsTalk(speaker)) return 1;
+  const CommandContext::Answer answer(
+      bot, validated ? LineClass::kCommand : LineClass::kUnvalidated);
+  bot.Send("/w %s You need level %d for %s.\r\n", speaker.c_str(),
+           command.minimumLevel, command.name);
+  return 1;
 }
 
 }  // namespace vex

@@ -104,6 +104,12 @@ int CommandTable::Lookup(const char* word, uint32_t hash) const {
 
 int CommandTable::Resolve(const char* text, int32_t level,
                           const char** rest) const {
+  const int s = Named(text, rest);
+  if (s < 0 || level < slots_[s].minimumLevel) return -1;
+  return s;
+}
+
+int CommandTable::Named(const char* text, const char** rest) const {
   // FirstWord without the copy: most whispers are talk, and their first
   // word is turned away before it is copied and hashed.
   size_t length = 0;
@@ -116,9 +122,7 @@ int CommandTable::Resolve(const char* text, int32_t level,
   *rest = after;
   if (!MayBeRegistered(text, length)) return -1;
   const std::string word(text, length);
-  const int s = Lookup(word.c_str(), NameHash(word.c_str()));
-  if (s < 0 || level < slots_[s].minimumLevel) return -1;
-  return s;
+  return Lookup(word.c_str(), NameHash(word.c_str()));
 }
 
 int CommandTable::Run(CommandContext& bot, const std::string& speaker,

@@ -41,6 +41,9 @@ class CommandTable {
   // `level` reaches its minimum, with `rest` set to the arguments; -1 when
   // the whisper runs no command.
   int Resolve(const char* text, int32_t level, const char** rest) const;
+  // The same whatever the level: the slot of the command that the first
+  // word of `text` names, or -1 when it names none.
+  int Named(const char* text, const char** rest) const;
   // The slot a lookup of `word` stops at, or -1 when it names no command.
   int Lookup(const char* word) const;
   // The same for a word whose NameHash is known.

@@ -39,7 +39,8 @@ std::string ValidationGuard::KeyOf(std::string_view name) {
 }
 
 bool ValidationGuard::MayExamine(std::string_view name, bool vouched,
-                                 int64_t now, std::vector<std::string>* log) {
+                                 int64_t now, std::vector<std::string>* log,
+                                 bool* shown) {
   Flush(now, log);
   ReleaseEnded(now);
   const std::string key = KeyOf(name);
@@ -53,11 +54,12 @@ bool ValidationGuard::MayExamine(std::string_view name, bool vouched,
     refused = SharedFailuresSpent(now) || (!known && !HasRoom());
   }
   if (!refused) return true;
-  Refused(name, now, log);
+  const bool logged = Refused(name, now, log);
+  if (shown != nullptr) *shown = logged;
   return false;
 }
 
-void ValidationGuard::Record(std::string_view name, bool vouched, bool accepted,
+bool ValidationGuard::Record(std::string_view name, bool vouched, bool accepted,
                              int64_t now, std::vector<std::string>* log) {
   Flush(now, log);
   ReleaseEnded(now);
@@ -65,11 +67,11 @@ void ValidationGuard::Record(std::string_view name, bool vouched, bool accepted,
   if (accepted) {
     const auto found = records_.find(key);
     if (found != records_.end()) {
-      if (found->second.locked) return;  // examined against the rules
+      if (found->second.locked) return false;  // examined against the rules
       Forget(found->second);
     }
     NoteValidated(key);
-    return;
+    return false;
   }
   Refused(name, now, log);
   const bool shared = !IsVouched(key, vouched);
@@ -79,17 +81,18 @@ void ValidationGuard::Record(std::string_view name, bool vouched, bool accepted,
   }
   NameRecord* const record = RecordFor(key, !shared);
   // No room, or examined against the rules: count nothing.
-  if (record == nullptr || record->locked) return;
+  if (record == nullptr || record->locked) return false;
   if (!Within(record->lastFailure, now, kForgetAfter)) record->lockOuts = 0;
   record->lastFailure = now;
   static_assert(kFailuresToLockOut == 3, "two earlier failures are kept");
   if (Within(record->recentFailures[1], now, kFailureWindow)) {
     LockOut(*record, name, now, log);
-    return;
+    return true;
   }
   record->recentFailures[1] = record->recentFailures[0];
   record->recentFailures[0] = now;
   idle_.splice(idle_.begin(), idle_, record->idlePlace);
+  return false;
 }
 
 void ValidationGuard::Flush(int64_t now, std::vector<std::string>* log) {
@@ -171,12 +174,12 @@ void ValidationGuard::Forget(NameRecord& record) {
   records_.erase(*record.key);
 }
 
-void ValidationGuard::Refused(std::string_view name, int64_t now,
+bool ValidationGuard::Refused(std::string_view name, int64_t now,
                               std::vector<std::string>* log) {
-  if (MayLog(refusals_, now)) {
-    log->push_back(Format("Validation request by %.*s rejected",
-                          static_cast<int>(name.size()), name.data()));
-  }
+  if (!MayLog(refusals_, now)) return false;
+  log->push_back(Format("Validation request by %.*s rejected",
+                        static_cast<int>(name.size()), name.data()));
+  return true;
 }
 
 void ValidationGuard::LockOut(NameRecord& record, std::string_view name,

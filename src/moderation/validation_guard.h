@@ -58,12 +58,15 @@ class ValidationGuard {
 
   // Called first for each request: false when the request must be refused
   // without looking at the password. `vouched`: the caller knows `name`
-  // for an account that only its owner can speak from.
+  // for an account that only its owner can speak from. `shown`, when
+  // given, says whether a refusal is one of the few the log shows: the
+  // caller may answer those, and no more, without a flood of refused
+  // requests making a flood of answers.
   bool MayExamine(std::string_view name, bool vouched, int64_t now,
-                  std::vector<std::string>* log);
+                  std::vector<std::string>* log, bool* shown = nullptr);
   // The outcome of a request that was examined, `vouched` as given to
-  // MayExamine.
-  void Record(std::string_view name, bool vouched, bool accepted, int64_t now,
+  // MayExamine; true when this wrong password locked the name out.
+  bool Record(std::string_view name, bool vouched, bool accepted, int64_t now,
               std::vector<std::string>* log);
   // The count of lines left out in a minute that is over, without waiting
   // for the next request (for an idle tick of the caller).
@@ -128,7 +131,8 @@ class ValidationGuard {
   // room for it and the name is not vouched for.
   NameRecord* RecordFor(const std::string& key, bool vouched);
   void Forget(NameRecord& record);
-  void Refused(std::string_view name, int64_t now,
+  // Logs a refusal when the minute allows; whether it did.
+  bool Refused(std::string_view name, int64_t now,
                std::vector<std::string>* log);
   void LockOut(NameRecord& record, std::string_view name, int64_t now,
                std::vector<std::string>* log);

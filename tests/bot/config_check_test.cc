@@ -245,6 +245,12 @@ TEST_F(ConfigCheckTest, ReportsEveryMistakeWithItsLine) {
        "Skipped Vex.cfg line 9: seenlimit must be a whole number from 1 to "
        "1000000000.\n" +
            kLevels + "1 problem found.\n"},
+      {"refusals told", kConfig + "refusals = tell\n", kUserList,
+       kLevels + "No problems found.\n"},
+      {"refusals neither told nor silent", kConfig + "refusals = loud\n",
+       kUserList,
+       "Skipped Vex.cfg line 7: refusals must be tell or silent.\n" + kLevels +
+           "1 problem found.\n"},
       {"no user list file", kConfig, "",
        "cannot open VexU.lst: No such file or directory.\n"
        "1 problem found.\n"},

@@ -87,6 +87,10 @@ TEST_F(ConfigReloadTest, TakesWhatChangedAndSaysWhichKeys) {
        "connection."},
       {"home and the seen limit", "home = Main", "home = Hall\nseenlimit = 5",
        "changed home, seenlimit."},
+      {"refusals", "home = Main", "home = Main\nrefusals = tell",
+       "changed refusals."},
+      {"refusals said to be what they were", "home = Main",
+       "home = Main\nrefusals = silent", "no setting changed."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -125,6 +129,34 @@ TEST_F(ConfigReloadTest, ANewPasswordCountsAtOnceAndValidationsLiveOn) {
   DrainQueue();
   EXPECT_NE(NewOutput().find("/w Ann Authentication Accepted."),
             std::string::npos);
+}
+
+TEST_F(ConfigReloadTest, RefusalsAreToldFromTheReloadOn) {
+  const std::string config =
+      Replace(kConfig, "users.lst", dir.File("users.lst"));
+  Event("1004 WHISPER Ann 0010 \"validate letmein\"");
+  DrainQueue();
+  NewOutput();
+  auto refusal = [&] {
+    platform.Advance(30);
+    Event("1004 WHISPER Ann 0010 \"useradd Bob 75\"");
+    DrainQueue();
+    return NewOutput();
+  };
+  // Small talk, as ever.
+  const std::string before = refusal();
+  EXPECT_TRUE(before.starts_with("/w Ann ")) << before;
+  EXPECT_EQ(before.find("You need level"), std::string::npos) << before;
+  WriteConfig(config + "refusals = tell\n");
+  HangUp();
+  EXPECT_EQ(refusal(), "/w Ann You need level 100 for useradd.\r\n");
+  // Back to the default: the refusal is talk again.
+  WriteConfig(config);
+  HangUp();
+  const std::string after = refusal();
+  EXPECT_TRUE(after.starts_with("/w Ann ")) << after;
+  EXPECT_EQ(after.find("You need level"), std::string::npos) << after;
+  EXPECT_EQ(bot.accessList().Find("Bob"), nullptr);
 }
 
 TEST_F(ConfigReloadTest, AHomeThatJoinMadeStaysWhileTheFilesHomeIsTheSame) {

@@ -258,6 +258,57 @@ TEST(ConfigurationTest, AFileThatCannotBeReadIsNotRead) {
   EXPECT_EQ(ReadFile(dir.File("Vex.log")), "");
 }
 
+TEST(ConfigurationTest, RefusalsAreToldOrSilentAndNothingElse) {
+  struct Case {
+    std::string file;
+    bool tell;
+    Lines notes;
+  };
+  const Case kCases[] = {
+      {"", false, {}},
+      {"refusals = tell\n", true, {}},
+      {"Refusals = TELL\n", true, {}},
+      {"refusals = silent\n", false, {}},
+      {"refusals = tell\nrefusals = silent\n",
+       false,
+       {"Changed Vex.cfg line 1: refusals is set again on line 2, which "
+        "counts."}},
+      // A value it cannot read leaves the one before.
+      {"refusals = tell\nrefusals = loud\n",
+       true,
+       {"Skipped Vex.cfg line 2: refusals must be tell or silent."}},
+      {"refusals = yes\n",
+       false,
+       {"Skipped Vex.cfg line 1: refusals must be tell or silent."}},
+      {"refusals = telling\n",
+       false,
+       {"Skipped Vex.cfg line 1: refusals must be tell or silent."}},
+      {"refusals = tell me\n",
+       true,
+       {"Changed Vex.cfg line 1: refusals takes one word; the rest is "
+        "ignored."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WriteFile(dir.File("Vex.cfg"), c.file);
+    Settings read;
+    Lines notes;
+    std::string failure;
+    ASSERT_EQ(
+        ReadSettings(
+            dir.File("Vex.cfg").c_str(), &read,
+            [&](const std::string& note) { notes.push_back(note); }, &failure),
+        1);
+    EXPECT_EQ(read.tellRefusals, c.tell);
+    for (std::string& note : notes) {
+      note.replace(note.find(dir.File("Vex.cfg")), dir.File("Vex.cfg").size(),
+                   "Vex.cfg");
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
+}
+
 TEST(ConfigurationTest, ConfigWordTakesTheFirstWord) {
   struct Case {
     const char* value;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vex {
 namespace {
@@ -44,7 +45,24 @@ TEST(SettingsTest, DefaultsAreThoseOfAFileThatSaysNothing) {
   EXPECT_FALSE(settings.IsSet("username"));
   EXPECT_EQ(settings.opFlags, 6);
   EXPECT_EQ(settings.seenLimit, 100'000u);
+  EXPECT_FALSE(settings.tellRefusals);
   EXPECT_EQ(settings.homeChannel, "");
+}
+
+TEST(SettingsTest, ChangedKeysNameEachKeyThatDiffersInTheFilesOrder) {
+  const Settings before;
+  Settings after;
+  EXPECT_EQ(after.ChangedKeys(before), std::vector<std::string>{});
+  after.tellRefusals = true;
+  EXPECT_EQ(after.ChangedKeys(before), std::vector<std::string>{"refusals"});
+  after.seenLimit = 5;
+  after.opFlags = 2;
+  EXPECT_EQ(after.ChangedKeys(before),
+            (std::vector<std::string>{"opflags", "seenlimit", "refusals"}));
+  // Where a key was set plays no part.
+  after = before;
+  after.lineOfKey["refusals"] = 3;
+  EXPECT_EQ(after.ChangedKeys(before), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -237,5 +237,39 @@ TEST(ValidationGuardTest, WhenAllAreLockedOutNewNamesAreRefusedUnread) {
   EXPECT_EQ(Try(guard, "c", true, kStart + 722, &log), kAccepted);
 }
 
+// What the caller may answer: the refusals the log shows, and the wrong
+// password that locked the name out.
+TEST(ValidationGuardTest, SaysWhichRefusalIsShownAndWhichFailureLocksOut) {
+  ValidationGuard guard;
+  std::vector<std::string> log;
+  std::vector<bool> lockedOut;
+  for (int64_t at = 0; at < 3; ++at) {
+    ASSERT_TRUE(guard.MayExamine("bob", false, kStart + at, &log));
+    lockedOut.push_back(guard.Record("bob", false, false, kStart + at, &log));
+  }
+  EXPECT_EQ(lockedOut, (std::vector<bool>{false, false, true}));
+  // The three failures used the minute's lines: refusals are not shown.
+  auto refuse = [&](const char* name, int64_t at, bool expected) {
+    bool shown = !expected;
+    EXPECT_FALSE(guard.MayExamine(name, false, kStart + at, &log, &shown));
+    EXPECT_EQ(shown, expected) << name << " at " << at;
+  };
+  refuse("bob", 10, false);
+  refuse("bob", 59, false);
+  // The next minute shows three, across names and failures.
+  refuse("bob", 60, true);
+  refuse("bob", 61, true);
+  for (int64_t at = 62; at < 65; ++at) {
+    ASSERT_TRUE(guard.MayExamine("ann", false, kStart + at, &log));
+    EXPECT_EQ(guard.Record("ann", false, false, kStart + at, &log), at == 64);
+  }
+  refuse("ann", 65, false);
+  refuse("bob", 70, false);
+  EXPECT_EQ(std::count(log.begin(), log.end(), Rejected("bob")), 5);
+  // A right password is no failure, and locks nothing.
+  EXPECT_TRUE(guard.MayExamine("carl", true, kStart + 70, &log));
+  EXPECT_FALSE(guard.Record("carl", true, true, kStart + 70, &log));
+}
+
 }  // namespace
 }  // namespace vex
