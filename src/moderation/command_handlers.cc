@@ -298,8 +298,12 @@ int TellLevelNeeded(CommandContext& bot, const std::string& speaker,
   if (!validated && !bot.MayAnswerAsTalk(speaker)) return 1;
   const CommandContext::Answer answer(
       bot, validated ? LineClass::kCommand : LineClass::kUnvalidated);
-  bot.Send("/w %s You need level %d for %s.\r\n", speaker.c_str(),
-           command.minimumLevel, command.name);
+  // A listed user who has not validated yet has his level once he does.
+  const bool levelWaits =
+      !validated && bot.accessList().LevelOf(speaker) >= command.minimumLevel;
+  bot.Send("/w %s You need level %d for %s%s.\r\n", speaker.c_str(),
+           command.minimumLevel, command.name,
+           levelWaits ? "; validate first" : "");
   return 1;
 }
 

@@ -92,10 +92,14 @@ TEST_F(RefusalsTest, EachWhisperIsAnsweredAsTheSettingSays) {
        "/w Ann You need level 75 for shitdel.\r\n"},
       {true, true, 50, "squelch Bob",
        "/w Ann You need level 75 for squelch.\r\n"},
-      // Until he validates, a master's whispers carry level 0.
+      // Until he validates, a master's whispers carry level 0: he is told
+      // what to do; one listed too low is told the level only.
       {true, false, 100, "useradd Bob 75",
+       "/w Ann You need level 100 for useradd; validate first.\r\n"},
+      {true, false, 100, "where",
+       "/w Ann You need level 75 for where; validate first.\r\n"},
+      {true, false, 75, "useradd Bob 75",
        "/w Ann You need level 100 for useradd.\r\n"},
-      {true, false, 100, "where", "/w Ann You need level 75 for where.\r\n"},
       // What is no command stays talk; what he may give runs as ever.
       {true, true, 75, "hello there", nullptr},
       {true, true, 75, " useradd Bob 75", nullptr},
