@@ -17,12 +17,12 @@ bool IsKeyDelimiter(char c) { return c == '=' || c == '\r' || c == '\n'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The settings that take the first word of their value.
-constexpr const char* kWordKeys[] = {"username", "password",       "server",
-                                     "userlist", "accesspassword", "opflags",
-                                     "seenlimit"};
-constexpr const char* kKeys[] = {"username", "password", "server",
-                                 "home",     "userlist", "accesspassword",
-                                 "opflags",  "quota",    "seenlimit"};
+constexpr const char* kWordKeys[] = {"username",  "password",       "server",
+                                     "userlist",  "accesspassword", "opflags",
+                                     "seenlimit", "responses"};
+constexpr const char* kKeys[] = {
+    "username",       "password", "server", "home",      "userlist",
+    "accesspassword", "opflags",  "quota",  "seenlimit", "responses"};
 
 // The key as it is spelt in the table, or null when it names no setting.
 const char* KnownKey(std::string_view key) {
@@ -261,6 +261,8 @@ bool Reader::SetValue(const char* key, const std::string& value, int number) {
       return false;
     }
     settings_.seenLimit = static_cast<size_t>(limit);
+  } else if (name == "responses") {
+    settings_.responsesPath = ConfigWord(value);
   }
   return true;
 }

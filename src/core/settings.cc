@@ -45,6 +45,7 @@ std::vector<std::string> Settings::ChangedKeys(const Settings& other) const {
       {"opflags", opFlags == other.opFlags},
       {"quota", sameQuota(quota, other.quota)},
       {"seenlimit", seenLimit == other.seenLimit},
+      {"responses", responsesPath == other.responsesPath},
   };
   std::vector<std::string> changed;
   for (const auto& [key, same] : kKeys) {

@@ -28,6 +28,8 @@ struct Settings {
   ServerQuota quota;
   // The most names the seen list keeps.
   size_t seenLimit = 100'000;
+  // The owner's answers file; none when empty.
+  std::string responsesPath;
   // The line that set each key last, by the key's name as the reader spells
   // it ("username"); a key the file does not set is absent.
   std::map<std::string, int> lineOfKey;
@@ -43,7 +45,7 @@ struct Settings {
   // \"change-me\"; choose your own.").
   std::vector<std::string> ExamplePasswordsLeft(const char* configPath) const;
   // The keys whose values differ between this and `other`, by their names
-  // in the file and in its order of keys ("username", ..., "seenlimit");
+  // in the file and in its order of keys ("username", ..., "responses");
   // where a key was set plays no part.
   std::vector<std::string> ChangedKeys(const Settings& other) const;
 };

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "moderation/command_context.h"
 #include "moderation/help_commands.h"
+#include "moderation/responses_command.h"
 #include "moderation/validation_guard.h"
 #include "users/access_list.h"
 #include "users/channel.h"
@@ -302,6 +303,7 @@ void RegisterCommands(CommandTable& table) {
   table.Register("help", 0, Help);
   table.Register("status", 75, Status);
   table.Register("seen", 0, Seen);
+  table.Register("responses", 100, Responses);
 }
 
 }  // namespace vex

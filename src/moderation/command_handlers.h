@@ -5,8 +5,8 @@
 
 namespace vex {
 
-// Clears `table` and registers the nineteen whispered commands, then help
-// and status.
+// Clears `table` and registers the nineteen whispered commands, then help,
+// status, seen and responses.
 void RegisterCommands(CommandTable& table);
 
 }  // namespace vex

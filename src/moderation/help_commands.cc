@@ -67,6 +67,8 @@ constexpr CommandHelp kCommandHelp[] = {
      "the bot's version, uptime, channel and the number of users seen"},
     {"seen", "seen <name>",
      "tells when the bot last saw a user, and what he was doing"},
+    {"responses", "responses <text>",
+     "tells which line of the owner's answers file would answer the text"},
 };
 
 const CommandHelp* HelpFor(std::string_view command) {

@@ -51,17 +51,17 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
     int32_t minimumLevel;
     int slot;  // -1: its home slot
   };
-  // help, status and seen come after the nineteen, so that none of them
-  // moves.
+  // help, status, seen and responses come after the nineteen, so that
+  // none of them moves.
   const Expected kCommands[] = {
-      {"validate", 0, -1},   {"say", 75, -1},      {"kick", 75, -1},
-      {"ban", 75, -1},       {"unban", 75, -1},    {"shutup", 75, -1},
-      {"chatter", 75, -1},   {"where", 75, -1},    {"join", 75, -1},
-      {"ignore", 75, -1},    {"squelch", 75, -1},  {"unsquelch", 75, -1},
-      {"designate", 75, 56}, {"useradd", 100, -1}, {"userlist", 100, -1},
-      {"userdel", 100, -1},  {"shitadd", 75, -1},  {"shitlist", 100, 89},
-      {"shitdel", 75, -1},   {"help", 0, -1},      {"status", 75, -1},
-      {"seen", 0, -1},
+      {"validate", 0, -1},   {"say", 75, -1},        {"kick", 75, -1},
+      {"ban", 75, -1},       {"unban", 75, -1},      {"shutup", 75, -1},
+      {"chatter", 75, -1},   {"where", 75, -1},      {"join", 75, -1},
+      {"ignore", 75, -1},    {"squelch", 75, -1},    {"unsquelch", 75, -1},
+      {"designate", 75, 56}, {"useradd", 100, -1},   {"userlist", 100, -1},
+      {"userdel", 100, -1},  {"shitadd", 75, -1},    {"shitlist", 100, 89},
+      {"shitdel", 75, -1},   {"help", 0, -1},        {"status", 75, -1},
+      {"seen", 0, -1},       {"responses", 100, -1},
   };
   CommandTable table;
   // A table that held something before is cleared first.
@@ -81,12 +81,12 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
     EXPECT_NE(table.Slot(slot).handler, nullptr);
     used.insert(slot);
   }
-  EXPECT_EQ(used.size(), 22u);
+  EXPECT_EQ(used.size(), 23u);
   int occupied = 0;
   for (int s = 0; s < CommandTable::kSlots; ++s) {
     if (table.Slot(s).handler != nullptr) ++occupied;
   }
-  EXPECT_EQ(occupied, 22);
+  EXPECT_EQ(occupied, 23);
   EXPECT_EQ(table.Lookup("stale"), -1);
 
   // The two overflowing commands were pushed out by these.
@@ -102,7 +102,7 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
   std::set<CommandHandler> distinct;
   for (const Expected& command : kCommands)
     distinct.insert(handler(command.name));
-  EXPECT_EQ(distinct.size(), 20u);
+  EXPECT_EQ(distinct.size(), 21u);
 }
 
 TEST(CommandTableTest, ProbeWrapsFromLastSlotToFirst) {
