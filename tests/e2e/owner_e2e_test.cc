@@ -168,8 +168,9 @@ TEST(OwnerE2eTest, CheckGivesItsVerdictOnTheExamples) {
   bot.WriteFile("Vex.cfg", Replace(bot.ReadFile("Vex.cfg"),
                                    ";responses = ", "responses = "));
   EXPECT_EQ(bot.Run({"--check"}), std::optional<int>(0)) << bot.Stdout();
-  EXPECT_TRUE(bot.Stdout().ends_with(
-      "responses.txt holds 4 answers.\nNo problems found.\n"))
+  EXPECT_TRUE(WithoutRootNotice(bot.Stdout())
+                  .ends_with("responses.txt holds 4 answers.\nNo problems "
+                             "found.\n"))
       << bot.Stdout();
 }
 
