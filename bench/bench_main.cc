@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benchmarks.h"
@@ -49,6 +50,11 @@ constexpr double kJoinGrowthLimit = 2;
 constexpr double kHeapPerUserLimit = 160;
 constexpr double kLoadMillisecondsLimit = 20;
 constexpr double kChainGrowthInstructionsLimit = 4.5;
+// A line of talk with a 10,000-line answers file, against the same line
+// without a file: an ordinary file, and one of the matcher's worst shapes,
+// which may cost 256 patterns tried in full.
+constexpr double kOrdinaryAnswersTimeLimit = 8;
+constexpr double kWorstAnswersTimeLimit = 1000;
 
 // Whispers of each responder line counted under callgrind, and rounds of
 // joins (a thousand each).
@@ -82,6 +88,12 @@ bool Missing(const std::string& name, double limit) {
   return false;
 }
 
+std::string OwnerAnswersName(const BenchOptions& options,
+                             const std::string& file, const std::string& kind) {
+  return "OwnerAnswers/" + file + "/" + kind + "/" +
+         Size(options.lineLengths.back());
+}
+
 // Every benchmark that the figures are made from.
 std::vector<std::string> Needed(const BenchOptions& options) {
   std::vector<std::string> names;
@@ -95,6 +107,11 @@ std::vector<std::string> Needed(const BenchOptions& options) {
       const std::string suffix = "/" + kind + "/" + std::to_string(length);
       names.push_back("ResponderChain" + suffix);
       names.push_back("IsAbusive" + suffix);
+    }
+  }
+  for (const std::string& kind : ResponderLineKinds()) {
+    for (const std::string& file : OwnerAnswersFiles()) {
+      names.push_back(OwnerAnswersName(options, file, kind));
     }
   }
   for (int64_t count : options.patternCounts) {
@@ -239,6 +256,23 @@ bool Report(const Settings& settings, const Figures& figures) {
     std::printf("\n");
   }
 
+  std::printf(
+      "\nA line of talk of %lld characters with a %zu-line answers file, "
+      "nanoseconds:\n",
+      static_cast<long long>(options.lineLengths.back()), kOwnerAnswerLines);
+  std::map<std::string, double> worstOwnerAnswers;
+  for (const std::string& kind : ResponderLineKinds()) {
+    const double none = figures.Best(OwnerAnswersName(options, "none", kind));
+    std::printf("  %-10s  no file %6.0f", kind.c_str(), none);
+    for (const std::string& file : OwnerAnswersFiles()) {
+      if (file == "none") continue;
+      const double with = figures.Best(OwnerAnswersName(options, file, kind));
+      std::printf("  %s %7.0f (%.2f times)", file.c_str(), with, with / none);
+      worstOwnerAnswers[file] = std::max(worstOwnerAnswers[file], with / none);
+    }
+    std::printf("\n");
+  }
+
   std::printf("\nLevelOf, nanoseconds:");
   for (int64_t count : options.patternCounts) {
     std::printf("  %lld patterns %.0f", static_cast<long long>(count),
@@ -330,6 +364,13 @@ bool Report(const Settings& settings, const Figures& figures) {
                  kChainGrowthInstructionsLimit);
   } else {
     ok &= Missing(chainTarget, kChainGrowthInstructionsLimit);
+  }
+  for (const auto& [file, limit] :
+       {std::pair{"ordinary", kOrdinaryAnswersTimeLimit},
+        std::pair{"worst", kWorstAnswersTimeLimit}}) {
+    ok &= Target(Format("owner_answers_%zu_%s_lines_vs_none_time",
+                        kOwnerAnswerLines, file),
+                 worstOwnerAnswers[file], limit);
   }
   for (const TargetFigure& target : busyTargets) {
     ok &= Target(target.name, target.value, target.limit);

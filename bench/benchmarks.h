@@ -44,7 +44,8 @@ inline constexpr char kHeapBytesPerUser[] = "heap_bytes_per_user";
 
 // Each registers its benchmarks under the names that main reads:
 // "Replay/USERS", "Floor/USERS", "IsAbusive/KIND/LENGTH",
-// "ResponderChain/KIND/LENGTH", "LevelOf/PATTERNS", "Join/NAMES",
+// "ResponderChain/KIND/LENGTH", "OwnerAnswers/FILE/KIND/LENGTH",
+// "LevelOf/PATTERNS", "Join/NAMES",
 // "LoadUserList/LINES", "SeenListHeap/USERS", and those that
 // BusyChannelBenchmarkNames lists.
 // The fake platform, with what the bot sends thrown away.
@@ -55,6 +56,10 @@ class SinkPlatform : public testing::FakePlatform {
 
 void RegisterReplayBenchmarks(const BenchOptions& options);
 void RegisterResponderBenchmarks(const BenchOptions& options);
+// The owner's answers files of the "OwnerAnswers/FILE/KIND/LENGTH"
+// benchmarks, "none" first, and their length in lines.
+const std::vector<std::string>& OwnerAnswersFiles();
+inline constexpr size_t kOwnerAnswerLines = 10'000;
 void RegisterUserListBenchmarks(const BenchOptions& options);
 void RegisterBusyChannelBenchmarks(const BenchOptions& options);
 

@@ -95,6 +95,13 @@ int TalkBot::Whisper(const std::string& line) {
   return result;
 }
 
+bool TalkBot::LoadAnswers(const std::string& path) {
+  Settings settings = bot_.settings();
+  settings.responsesPath = path;
+  bot_.ApplySettings(settings);
+  return bot_.LoadOwnerResponses(false) == 1;
+}
+
 JoinBot::JoinBot(int64_t plainNames, size_t joiners)
     : plainNames_(plainNames), joiners_(MakeUserNames(joiners, kJoinersSeed)) {
   RegisterCommands(commands_);

@@ -43,7 +43,7 @@ int64_t CutAndReadCodes(const std::string& bytes);
 
 // A bot with operator rights in a channel with one other user, Ann, whose
 // whispered lines pass every gate of the talk pipeline: the normalisation
-// and the five responders, their reply sent.
+// and the responders, their reply sent.
 class TalkBot {
  public:
   TalkBot();
@@ -51,6 +51,10 @@ class TalkBot {
   // Ann whispers `line`; the clocks then move past her flood stamp and the
   // pacing, so that the next line is answered and sent at once as well.
   int Whisper(const std::string& line);
+  // Takes the owner's answers from the file at `path`, as `responses` in
+  // Vex.cfg would; false when it cannot be read.
+  bool LoadAnswers(const std::string& path);
+  size_t answers() const { return bot_.conversation().ownerResponses().size(); }
 
  private:
   SinkPlatform platform_;

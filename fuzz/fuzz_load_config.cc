@@ -52,7 +52,8 @@ bool SameKey(std::string_view a, std::string_view b) {
 }
 
 struct Settings {
-  std::string userName, password, server, home, userList, accessPassword;
+  std::string userName, password, server, home, userList, accessPassword,
+      responses;
   std::vector<std::string> log;
   bool operator==(const Settings&) const = default;
 };
@@ -106,9 +107,9 @@ Settings Model(std::string_view file, const std::string& path) {
   Settings settings;
   std::map<std::string, int> lineOf;
   auto note = [&](const std::string& text) { settings.log.push_back(text); };
-  const char* kKeys[] = {"username", "password", "server",
-                         "home",     "userlist", "accesspassword",
-                         "opflags",  "quota",    "seenlimit"};
+  const char* kKeys[] = {"username",  "password",       "server",  "home",
+                         "userlist",  "accesspassword", "opflags", "quota",
+                         "seenlimit", "responses"};
   size_t at = 0;
   int number = 0;
   while (at < file.size()) {
@@ -201,6 +202,7 @@ Settings Model(std::string_view file, const std::string& path) {
     if (name == "home") settings.home = std::string(value.substr(0, kLongest));
     if (name == "userlist") settings.userList = word;
     if (name == "accesspassword") settings.accessPassword = word;
+    if (name == "responses") settings.responses = word;
     if (name == "home" && value.size() > kLongest) {
       note(vex::Format("Changed %s line %d: home cut to 127 characters.",
                        path.c_str(), number));
@@ -283,9 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      bot.home().homeChannel() == read.homeChannel,
                  "the bot took other settings than were read");
 
-  Settings loaded{
-      read.userName,     read.password,       read.server, read.homeChannel,
-      read.userListPath, read.accessPassword, told};
+  Settings loaded{read.userName,      read.password,
+                  read.server,        read.homeChannel,
+                  read.userListPath,  read.accessPassword,
+                  read.responsesPath, told};
   const Settings expected = Model(file, path);
   VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
 

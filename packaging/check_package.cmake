@@ -129,6 +129,7 @@ set(expected_files
     "${doc}/docs/sandbox.md -rw-r--r--"
     "${doc}/examples/Vex.cfg -rw-r--r--"
     "${doc}/examples/VexU.lst -rw-r--r--"
+    "${doc}/examples/responses.txt -rw-r--r--"
     "${doc}/sandbox/README.md -rw-r--r--"
     "${doc}/sandbox/examples/try_the_bot.script -rw-r--r--")
 

@@ -57,6 +57,45 @@ int ChatBot::Setup(const char* configPath) {
     return 0;
   }
   LoadBans();
+  // Without its answers the bot still makes small talk: no reason to stop.
+  LoadOwnerResponses(false);
+  return 1;
+}
+
+int ChatBot::LoadOwnerResponses(bool reload) {
+  OwnerResponses& responses = conversation_.mutableOwnerResponses();
+  const std::string& path = settings_.responsesPath;
+  if (path.empty()) {
+    responses.Clear();
+    return 0;
+  }
+  NoteLog notes(mutableLog());
+  notes.Begin(path);
+  std::string failure;
+  const bool loaded = responses.Load(
+      path, [&](const std::string& note) { notes.Add(note); }, &failure);
+  notes.End();
+  const size_t count = responses.size();
+  const char* answers = count == 1 ? "answer" : "answers";
+  if (!loaded) {
+    if (count == 0) {
+      Problem("Cannot read the owner's answers: %s; talking without them.",
+              failure.c_str());
+    } else {
+      Problem(
+          "Cannot reload the owner's answers: %s; keeping the %zu %s read "
+          "before.",
+          failure.c_str(), count, answers);
+    }
+    return 0;
+  }
+  if (reload) {
+    Log("Reloaded the owner's answers from %s: %zu %s.", path.c_str(), count,
+        answers);
+  } else {
+    Log("Read the owner's answers from %s: %zu %s.", path.c_str(), count,
+        answers);
+  }
   return 1;
 }
 

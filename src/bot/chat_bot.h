@@ -59,6 +59,12 @@ class ChatBot : public ChatClient,
   // Replaces the access list with the user list file's contents; when the
   // file cannot be read, the list stays as it is. Logs what it did.
   int ReloadUserList();
+  // Reads the owner's answers file that `responses` names, the lines it
+  // skips logged with their numbers, and says how many answers it holds;
+  // with no file named, there are no answers. A file that cannot be read
+  // is a problem, and leaves the answers read before, if any, in place. 1
+  // when read.
+  int LoadOwnerResponses(bool reload);
   // Reads the configuration file again and takes what changed: at once the
   // access password, the operator flags, the quota, the seen list's limit,
   // whether refusals are told and the user list's path; the account and the
@@ -68,8 +74,8 @@ class ChatBot : public ChatClient,
   // value; a file that cannot be read, or that would leave the bot unable to
   // log in, leaves the settings as they were and says why. 1 when taken.
   int ReloadConfig();
-  // SIGHUP: a fresh log, the configuration and the user list as the files
-  // hold them now.
+  // SIGHUP: a fresh log, the configuration, the user list and the owner's
+  // answers as the files hold them now.
   void OnHangUp() override;
   // The level a whisper of `speaker` carries: his access level once he has
   // validated, else 0.
@@ -153,6 +159,10 @@ class ChatBot : public ChatClient,
   // Small talk on (1) or off (0), as the shutup and chatter commands say.
   int chatterFlag() const { return conversation_.chatterFlag(); }
   void SetChatter(int chatter) override { conversation_.SetChatter(chatter); }
+  const OwnerResponses* ownerResponses() const override {
+    return settings_.responsesPath.empty() ? nullptr
+                                           : &conversation_.ownerResponses();
+  }
   // Monotonic seconds now, and since the bot was made.
   int64_t Now() const override;
   int64_t WallNow() const override { return platform().WallSeconds(); }

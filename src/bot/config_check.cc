@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversation/owner_responses.h"
 #include "core/config_reader.h"
 #include "core/format.h"
 #include "core/settings.h"
@@ -327,6 +328,22 @@ void CheckBanFile(const std::string& userListPath, Report& report) {
              path.c_str(), bans.bans().size(), timed));
 }
 
+// The owner's answers, read as the bot reads them: each line it would skip
+// is a problem, as is a file it cannot read.
+void CheckResponses(const std::string& path, Report& report) {
+  if (path.empty()) return;  // no answers: nothing to check
+  OwnerResponses responses;
+  std::string failure;
+  if (!responses.Load(
+          path, [&](const std::string& note) { report.Problem(note); },
+          &failure)) {
+    report.Problem(failure + ".");
+    return;
+  }
+  report.Info(Format("%s holds %zu answer%s.", path.c_str(), responses.size(),
+                     responses.size() == 1 ? "" : "s"));
+}
+
 }  // namespace
 
 int RunCheck(Platform& platform, std::FILE* out) {
@@ -353,6 +370,7 @@ int RunCheck(Platform& platform, std::FILE* out) {
   }
   CheckUserList(platform, settings.userListPath, report);
   CheckBanFile(settings.userListPath, report);
+  CheckResponses(settings.responsesPath, report);
   if (platform.RunsAsRoot()) {
     // Not counted: the check may be run as root on a service's files, but
     // the bot itself needs no privileges (the service runs it as vex).

@@ -26,6 +26,8 @@ void ChatBot::OnHangUp() {
   // configuration comes first: it may name another user list.
   ReloadConfig();
   ReloadUserList();
+  // Read again even when the key is unchanged: the owner edits the file.
+  LoadOwnerResponses(true);
 }
 
 }  // namespace vex

@@ -2,8 +2,11 @@
 #define VEX_CONVERSATION_CONVERSATION_H_
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "conversation/owner_responses.h"
 #include "core/log_limiter.h"
 
 namespace vex {
@@ -38,6 +41,8 @@ class ConversationHost {
   virtual void BanOnOwn(const std::string& name) = 0;
   // Whether so many lines wait that talk must wait too.
   virtual bool OutputBackedUp() = 0;
+  // The longest text, line end aside, that the server takes in `line`.
+  virtual size_t LongestText(std::string_view line) const = 0;
   // The clocks, for the time of day.
   virtual Platform& platform() const = 0;
 
@@ -50,7 +55,8 @@ class ConversationHost {
 // time), the line made plain once for all responders, and the responders
 // in the order they are asked. Owns the chatter flag and the line in hand;
 // the seen list tells and keeps who is squelched, greeted and flooding.
-// The host, the lists and the channel must outlive it.
+// Owns the owner's answers, which the bot loads into it. The host, the
+// lists and the channel must outlive it.
 class Conversation {
  public:
   Conversation(ConversationHost& host, SeenList& seen, Addressing& addressing,
@@ -72,6 +78,11 @@ class Conversation {
   // speaker squelched for the run, when he is flooding.
   bool BooksFloodTime(const std::string& speaker);
 
+  // The owner's answers: empty until loaded, and then what the file held
+  // at its last good read.
+  const OwnerResponses& ownerResponses() const { return ownerResponses_; }
+  OwnerResponses& mutableOwnerResponses() { return ownerResponses_; }
+
   // The responders, in the order OnTalk asks them; each gets the normalised
   // line (read once for the patterns of all but the first) and returns 1
   // when it answered.
@@ -83,6 +94,11 @@ class Conversation {
                  int whispered);
   int RespondGreeting(const std::string& speaker, const ScannedText& text,
                       int whispered);
+  // The owner's answer to the line, the first line of his file that
+  // matches it, said as he wrote it with "%n" made the speaker's name, or
+  // whispered back to a whisper; cut to one line.
+  int RespondOwner(const std::string& speaker, std::string_view text,
+                   int whispered);
   int RespondFallback(const std::string& speaker, const ScannedText& text,
                       int whispered);
 
@@ -95,6 +111,7 @@ class Conversation {
   // The normalised line being answered, kept so that its room serves the
   // next line too.
   std::string talkText_;
+  OwnerResponses ownerResponses_;
 };
 
 }  // namespace vex

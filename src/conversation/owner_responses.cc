@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/wildcard_match.h"
 #include "core/format.h"
 #include "core/line_pieces.h"
 #include "core/text.h"
+#include "core/wildcard_match.h"
 
 namespace vex {
 
@@ -114,6 +114,10 @@ bool OwnerResponses::Load(const std::string& path, const NoteSink& note,
       problem = "the pattern is longer than 127 characters";
     } else if (reply.size() > kLongestReply) {
       problem = "the reply is longer than 255 characters";
+    } else if (line.find('\r') != std::string_view::npos) {
+      // A CR inside a reply would end the line on the wire: one answer
+      // would become two lines, the second a server command, perhaps.
+      problem = "it holds a carriage return inside";
     }
     if (problem != nullptr) {
       tell(Format("Skipped %s line %d: %s.", path.c_str(), number, problem));

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,19 +14,6 @@
 namespace vex {
 
 namespace {
-
-// White space and the punctuation that people put around a line.
-constexpr std::array<bool, 256> kTrimCharacters = [] {
-  std::array<bool, 256> table{};
-  for (char c : std::string_view(" \t\n\v\f\r`'\".,:;!?")) {
-    table[static_cast<unsigned char>(c)] = true;
-  }
-  return table;
-}();
-
-bool IsTrimCharacter(char c) {
-  return kTrimCharacters[static_cast<unsigned char>(c)];
-}
 
 void FoldAsciiInPlace(std::string& text) {
   for (char& c : text) c = FoldAscii(c);
@@ -76,8 +62,8 @@ int Conversation::OnTalk(const std::string& speaker, std::string& text,
   // kMaxTextLength characters, A-Z turned into a-z.
   size_t begin = 0;
   size_t end = text.size();
-  while (begin < end && IsTrimCharacter(text[begin])) ++begin;
-  while (end > begin && IsTrimCharacter(text[end - 1])) --end;
+  while (begin < end && IsTalkTrimCharacter(text[begin])) ++begin;
+  while (end > begin && IsTalkTrimCharacter(text[end - 1])) --end;
   const char* const trimmed = text.data() + begin;
   std::string& normalisedText = talkText_;
   normalisedText.assign(
@@ -90,7 +76,27 @@ int Conversation::OnTalk(const std::string& speaker, std::string& text,
   if (RespondAbuse(speaker, scanned, whispered)) return 1;
   if (RespondHug(speaker, scanned, whispered)) return 1;
   if (RespondGreeting(speaker, scanned, whispered)) return 1;
+  if (RespondOwner(speaker, normalisedText, whispered)) return 1;
   RespondFallback(speaker, scanned, whispered);
+  return 1;
+}
+
+int Conversation::RespondOwner(const std::string& speaker,
+                               std::string_view text, int whispered) {
+  if (ownerResponses_.empty()) return 0;
+  // Taking the own name out of "Robo, what is vex?" leaves ", what is vex":
+  // the owner's patterns see the line as it was meant.
+  const OwnerResponses::Response* response =
+      ownerResponses_.Find(TrimmedTalk(text));
+  if (response == nullptr) return 0;
+  // The owner places the name with %n: in the channel the reply is said as
+  // it stands, with no name put in front.
+  std::string line = whispered ? "/w " + speaker + " " : std::string();
+  line += OwnerResponses::ReplyFor(*response, speaker);
+  // One line: what the server would not take is cut here, never sent on.
+  const size_t longest = host_.LongestText(line);
+  if (line.size() > longest) line.resize(longest);
+  host_.Send("%s\r\n", line.c_str());
   return 1;
 }
 

@@ -39,6 +39,28 @@ std::string LowerCopy(const char* text);
 // where `folded` has no A-Z and no NUL; true for an empty `folded`.
 bool ContainsFolded(const char* text, std::string_view folded);
 
+// White space and the punctuation that people put around a line of talk.
+inline constexpr std::array<bool, 256> kTalkTrimCharacters = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view(" \t\n\v\f\r`'\".,:;!?")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+inline bool IsTalkTrimCharacter(char c) {
+  return kTalkTrimCharacters[static_cast<unsigned char>(c)];
+}
+// `text` without those at either end.
+inline std::string_view TrimmedTalk(std::string_view text) {
+  while (!text.empty() && IsTalkTrimCharacter(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && IsTalkTrimCharacter(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 // ContainsFolded for one `folded` text and many others, made ready once.
 class FoldedNeedle {
  public:

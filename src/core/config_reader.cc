@@ -19,10 +19,11 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 // The settings that take the first word of their value.
 constexpr const char* kWordKeys[] = {"username",  "password",       "server",
                                      "userlist",  "accesspassword", "opflags",
-                                     "seenlimit", "refusals"};
+                                     "seenlimit", "refusals", "responses"};
 constexpr const char* kKeys[] = {
-    "username",       "password", "server", "home",      "userlist",
-    "accesspassword", "opflags",  "quota",  "seenlimit", "refusals"};
+    "username",       "password", "server",   "home",     "userlist",
+    "accesspassword", "opflags",  "quota",    "seenlimit", "refusals",
+    "responses"};
 
 // The key as it is spelt in the table, or null when it names no setting.
 const char* KnownKey(std::string_view key) {
@@ -272,6 +273,8 @@ bool Reader::SetValue(const char* key, const std::string& value, int number) {
                   number));
       return false;
     }
+  } else if (name == "responses") {
+    settings_.responsesPath = ConfigWord(value);
   }
   return true;
 }

@@ -46,6 +46,7 @@ std::vector<std::string> Settings::ChangedKeys(const Settings& other) const {
       {"quota", sameQuota(quota, other.quota)},
       {"seenlimit", seenLimit == other.seenLimit},
       {"refusals", tellRefusals == other.tellRefusals},
+      {"responses", responsesPath == other.responsesPath},
   };
   std::vector<std::string> changed;
   for (const auto& [key, same] : kKeys) {

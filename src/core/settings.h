@@ -32,6 +32,8 @@ struct Settings {
   // refused, are answered with why ("refusals = tell"); by default they are
   // not, and a refused command is talk.
   bool tellRefusals = false;
+  // The owner's answers file; none when empty.
+  std::string responsesPath;
   // The line that set each key last, by the key's name as the reader spells
   // it ("username"); a key the file does not set is absent.
   std::map<std::string, int> lineOfKey;
@@ -47,7 +49,7 @@ struct Settings {
   // \"change-me\"; choose your own.").
   std::vector<std::string> ExamplePasswordsLeft(const char* configPath) const;
   // The keys whose values differ between this and `other`, by their names
-  // in the file and in its order of keys ("username", ..., "refusals");
+  // in the file and in its order of keys ("username", ..., "responses");
   // where a key was set plays no part.
   std::vector<std::string> ChangedKeys(const Settings& other) const;
 };

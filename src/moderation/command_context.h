@@ -16,6 +16,7 @@ namespace vex {
 class AccessList;
 class Channel;
 class CommandTable;
+class OwnerResponses;
 class SeenList;
 class ValidationGuard;
 
@@ -87,6 +88,9 @@ class CommandContext {
   virtual const CommandTable& commands() const = 0;
   // Small talk on (1) or off (0).
   virtual void SetChatter(int chatter) = 0;
+  // The owner's answers as small talk holds them; null when no answers
+  // file is set.
+  virtual const OwnerResponses* ownerResponses() const = 0;
 
   // --- The bans made by command ------------------------------------------
   // False when the ban file could not be read at start-up: then no ban is

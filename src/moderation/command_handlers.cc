@@ -8,6 +8,7 @@
 #include "moderation/ban_commands.h"
 #include "moderation/command_context.h"
 #include "moderation/help_commands.h"
+#include "moderation/responses_command.h"
 #include "moderation/validation_guard.h"
 #include "users/access_list.h"
 #include "users/channel.h"
@@ -286,6 +287,7 @@ void RegisterCommands(CommandTable& table) {
   table.Register("status", 75, Status);
   table.Register("seen", 0, Seen);
   table.Register("bans", 75, ListBans);
+  table.Register("responses", 100, Responses);
 }
 
 int TellLevelNeeded(CommandContext& bot, const std::string& speaker,

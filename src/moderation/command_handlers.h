@@ -9,8 +9,8 @@ namespace vex {
 
 class CommandContext;
 
-// Clears `table` and registers the nineteen whispered commands, then help
-// and status.
+// Clears `table` and registers the nineteen whispered commands, then help,
+// status, seen, bans and responses.
 void RegisterCommands(CommandTable& table);
 
 // The answer to a command above the speaker's level when refusals are

@@ -72,6 +72,8 @@ constexpr CommandHelp kCommandHelp[] = {
     {"bans", "bans",
      "lists the bans made by command, newest first, with who asked, when, "
      "for how long and why"},
+    {"responses", "responses <text>",
+     "tells which line of the owner's answers file would answer the text"},
 };
 
 const CommandHelp* HelpFor(std::string_view command) {

@@ -417,6 +417,40 @@ TEST_F(ConfigCheckTest, TheBanFileIsReadAsTheBotReadsIt) {
       << report;
 }
 
+TEST_F(ConfigCheckTest, ReportsTheBadLinesOfTheAnswersFile) {
+  struct Case {
+    const char* what;
+    const char* answers;  // null: no such file
+    std::string report;   // after the levels
+  };
+  const std::vector<Case> kCases = {
+      {"good lines", "; answers\nwhat is vex* = %n: a channel bot\n",
+       "responses.txt holds 1 answer.\nNo problems found.\n"},
+      {"bad lines",
+       "what is vex* = %n: a channel bot\n\nno separator\n = no pattern\n"
+       "hi* = two\rlines\nbye* = Bye, %n.\n",
+       "Skipped responses.txt line 3: no '=' between a pattern and a "
+       "reply.\n"
+       "Skipped responses.txt line 4: no pattern before '='.\n"
+       "Skipped responses.txt line 5: it holds a carriage return inside.\n"
+       "responses.txt holds 2 answers.\n"
+       "3 problems found.\n"},
+      {"no file", nullptr,
+       "responses.txt: cannot open: No such file or directory.\n"
+       "1 problem found.\n"},
+  };
+  WriteFile("VexU.lst", kUserList);
+  WriteFile("Vex.cfg", kConfig + "responses = responses.txt\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("responses.txt");
+    if (c.answers != nullptr) WriteFile("responses.txt", c.answers);
+    const bool clean = c.report.ends_with("No problems found.\n");
+    EXPECT_EQ(Check(), clean ? 0 : 1);
+    EXPECT_EQ(report, kLevels + c.report);
+  }
+}
+
 TEST_F(ConfigCheckTest, AMissingConfigurationIsReported) {
   EXPECT_EQ(Check(), 1);
   EXPECT_EQ(report,

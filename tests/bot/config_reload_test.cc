@@ -112,6 +112,74 @@ TEST_F(ConfigReloadTest, TakesWhatChangedAndSaysWhichKeys) {
   }
 }
 
+TEST_F(ConfigReloadTest, TheOwnersAnswersAreReadAgainAtEverySighup) {
+  const std::string answers = dir.File("responses.txt");
+  const std::string withAnswers =
+      Replace(kConfig, "users.lst", dir.File("users.lst")) +
+      "responses = " + answers + "\n";
+  auto answer = [&] {
+    platform.Advance(60);  // far from flooding
+    Event("1004 WHISPER Ann 0010 \"what is vex\"");
+    DrainQueue();
+    return NewOutput();
+  };
+  auto logSince = [&](size_t from) {
+    const std::vector<std::string> all = LogMessages();
+    return std::vector<std::string>(all.begin() + static_cast<long>(from),
+                                    all.end());
+  };
+  const std::string fallback = "/w Ann How should i know?\r\n";
+  EXPECT_EQ(answer(), fallback);
+
+  // The key is new.
+  WriteFile(answers, "what is vex* = %n: a channel bot\n");
+  WriteConfig(withAnswers);
+  size_t from = LogMessages().size();
+  HangUp();
+  EXPECT_EQ(
+      logSince(from),
+      (std::vector<std::string>{
+          "Reopened the log.",
+          "Reloaded " + configPath + ": changed responses.",
+          "Reloaded the user list from " + dir.File("users.lst") +
+              ": 2 entries.",
+          "Reloaded the owner's answers from " + answers + ": 1 answer."}));
+  EXPECT_EQ(answer(), "/w Ann Ann: a channel bot\r\n");
+
+  // The key is the same, the file is not: read again.
+  WriteFile(answers, "what is vex* = It is %n's bot.\nbad line\nhi = hi\n");
+  from = LogMessages().size();
+  HangUp();
+  const std::vector<std::string> reread = logSince(from);
+  ASSERT_EQ(reread.size(), 5u);
+  EXPECT_EQ(reread[1], "Reloaded " + configPath + ": no setting changed.");
+  EXPECT_EQ(reread[3], "Skipped " + answers +
+                           " line 2: no '=' between a pattern and a reply.");
+  EXPECT_EQ(reread[4],
+            "Reloaded the owner's answers from " + answers + ": 2 answers.");
+  EXPECT_EQ(answer(), "/w Ann It is Ann's bot.\r\n");
+
+  // A file that cannot be read: what was read before answers on.
+  std::filesystem::remove(answers);
+  from = LogMessages().size();
+  HangUp();
+  EXPECT_EQ(logSince(from).back(),
+            "Cannot reload the owner's answers: " + answers +
+                ": cannot open: No such file or directory; keeping the 2 "
+                "answers read before.");
+  EXPECT_EQ(answer(), "/w Ann It is Ann's bot.\r\n");
+
+  // The key is gone: no answers, and the fallback as before.
+  WriteFile(answers, "what is vex* = %n: a channel bot\n");
+  WriteConfig(Replace(kConfig, "users.lst", dir.File("users.lst")));
+  from = LogMessages().size();
+  HangUp();
+  EXPECT_EQ(logSince(from).back(), "Reloaded the user list from " +
+                                       dir.File("users.lst") + ": 2 entries.");
+  EXPECT_TRUE(bot.conversation().ownerResponses().empty());
+  EXPECT_EQ(answer(), fallback);
+}
+
 TEST_F(ConfigReloadTest, ANewPasswordCountsAtOnceAndValidationsLiveOn) {
   WriteConfig(Replace(Replace(kConfig, "users.lst", dir.File("users.lst")),
                       "= letmein", "= open-sesame"));

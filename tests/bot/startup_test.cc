@@ -268,6 +268,42 @@ TEST_F(StartUpTest, ALogThatCannotBeOpenedDoesNotStopTheBot) {
   EXPECT_EQ(bot.Log("nowhere"), 0);
 }
 
+TEST_F(StartUpTest, TheOwnersAnswersAreReadAndTheirBadLinesLogged) {
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n"
+            "server = 10.0.0.1\nresponses = responses.txt\n");
+  WriteFile("users.lst", "");
+  WriteFile("responses.txt",
+            "; answers\nwhat is vex* = %n: a channel bot\nno reply =\n"
+            "who made you* = My owner.\n");
+  EXPECT_EQ(Run(), std::nullopt) << err.Text();
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(bot.conversation().ownerResponses().size(), 2u);
+  const std::string log = ReadFile("Vex.log");
+  const size_t skipped =
+      log.find(" Skipped responses.txt line 3: no reply after '='.\r\n");
+  const size_t read =
+      log.find(" Read the owner's answers from responses.txt: 2 answers.\r\n");
+  EXPECT_NE(skipped, std::string::npos) << log;
+  EXPECT_NE(read, std::string::npos) << log;
+  EXPECT_LT(skipped, read) << log;
+}
+
+TEST_F(StartUpTest, AnswersThatCannotBeReadAreToldAndTheBotRunsWithout) {
+  WriteFile("Vex.cfg",
+            "username = Robo\npassword = secretpw\nuserlist = users.lst\n"
+            "server = 10.0.0.1\nresponses = missing.txt\n");
+  WriteFile("users.lst", "");
+  EXPECT_EQ(Run(), std::nullopt);
+  const std::string told =
+      "Cannot read the owner's answers: missing.txt: cannot open: No such "
+      "file or directory; talking without them.";
+  EXPECT_EQ(err.Text(), told + "\n");
+  EXPECT_NE(ReadFile("Vex.log").find(" " + told + "\r\n"), std::string::npos);
+  EXPECT_TRUE(bot.conversation().ownerResponses().empty());
+  EXPECT_EQ(out.Text(), "");
+}
+
 TEST_F(StartUpTest, ASuccessfulStartUpLeavesTheBotReadyToConnect) {
   // 249 characters of name and password together are the most that fit.
   const std::string name(126, 'u');

@@ -8,11 +8,13 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversation/addressed_to_me.h"
 #include "conversation/reply_generator.h"
 #include "core/format.h"
+#include "support/bot_fixture.h"
 #include "support/fake_platform.h"
 #include "users/channel.h"
 #include "users/seen_list.h"
@@ -21,6 +23,8 @@ namespace vex {
 namespace {
 
 using ::vex::testing::FakePlatform;
+using ::vex::testing::TempDir;
+using ::vex::testing::WriteFile;
 using Lines = std::vector<std::string>;
 
 class RecordingHost : public ConversationHost {
@@ -44,6 +48,7 @@ class RecordingHost : public ConversationHost {
   int HasOperatorRights() const override { return ops; }
   void BanOnOwn(const std::string& name) override { bans.push_back(name); }
   bool OutputBackedUp() override { return backedUp; }
+  size_t LongestText(std::string_view) const override { return longest; }
   Platform& platform() const override { return platform_; }
 
   void Forget() {
@@ -54,6 +59,7 @@ class RecordingHost : public ConversationHost {
 
   int ops = 0;
   bool backedUp = false;
+  size_t longest = 253;
   Lines lines;
   Lines logged;
   Lines bans;
@@ -167,6 +173,97 @@ TEST_F(ConversationTest, EachUserIsGreetedOncePerRun) {
   EXPECT_EQ(Talk("Bob", "hug me please"), 1);
   ASSERT_EQ(host.lines.size(), 2u);
   EXPECT_EQ(host.lines.back().rfind("/me ", 0), 0u) << host.lines.back();
+}
+
+// The owner's answers, loaded from a file as the bot loads them.
+class OwnerAnswersTest : public ConversationTest {
+ protected:
+  void LoadAnswers(const std::string& contents) {
+    WriteFile(path, contents);
+    std::string failure;
+    ASSERT_TRUE(
+        conversation.mutableOwnerResponses().Load(path, nullptr, &failure))
+        << failure;
+  }
+  // One line of talk, each far enough apart that none floods.
+  Lines Answer(const std::string& speaker, const std::string& text,
+               int whispered) {
+    host.Forget();
+    platform.Advance(60);
+    EXPECT_EQ(Talk(speaker, text, whispered), 1) << text;
+    return host.lines;
+  }
+
+  TempDir dir;
+  std::string path = dir.File("responses.txt");
+};
+
+TEST_F(OwnerAnswersTest, AnswersAfterTheBuiltInRespondersAndBeforeTheFallback) {
+  // Every line of the file matches a built-in responder's line too.
+  LoadAnswers(
+      "hi* = owner's greeting\n"
+      "*hug me* = owner's hug\n"
+      "*fuck you* = owner's abuse\n"
+      "*who*are*you* = owner's identity\n"
+      "what is vex* = %n: a channel bot\n"
+      "*tell me more* = Ask %n's owner, %n.\n");
+  struct Row {
+    const char* text;
+    int whispered;
+    // The whole answer, or, for a built-in responder's random answer, what
+    // it begins with.
+    const char* answer;
+    bool whole;
+  };
+  const Row kRows[] = {
+      // The greeting, hug and abuse still win.
+      {"hi robo", 1, "/w Ann ", false},
+      {"hug me robo", 1, "/me ", false},
+      {"who are you", 0, "Ann: Who i am is not inportant...\r\n", true},
+      // The owner's answer wins over the fallback, also over its answer to
+      // a question, and is said in the channel as written, with %n made
+      // the speaker's name.
+      {"Robo, what is Vex?", 0, "Ann: a channel bot\r\n", true},
+      {"what is vex, robo", 1, "/w Ann Ann: a channel bot\r\n", true},
+      {"please tell me more", 0, "Ask Ann's owner, Ann.\r\n", true},
+      // No line matches: the fallback, as before.
+      {"what time is it", 1, "/w Ann How should i know?\r\n", true},
+  };
+  for (const Row& row : kRows) {
+    const Lines lines = Answer("Ann", row.text, row.whispered);
+    ASSERT_EQ(lines.size(), 1u) << row.text;
+    if (row.whole) {
+      EXPECT_EQ(lines[0], row.answer) << row.text;
+    } else {
+      EXPECT_EQ(lines[0].rfind(row.answer, 0), 0u) << row.text << lines[0];
+      EXPECT_EQ(lines[0].find("owner's"), std::string::npos) << lines[0];
+    }
+  }
+  // Abuse squelches: the last row, as nothing is answered after it.
+  const Lines abused = Answer("Bob", "fuck you robo", 0);
+  ASSERT_EQ(abused.size(), 2u);
+  EXPECT_EQ(abused[1], "Bob: Bob squelched.\r\n");
+}
+
+TEST_F(OwnerAnswersTest, AReplyIsCutToTheLongestLineAndNeverSentOn) {
+  LoadAnswers("long* = %n " + std::string(200, 'x') + " end\n");
+  host.longest = 40;
+  for (int whispered : {0, 1}) {
+    const Lines lines = Answer("Ann", "long answer please", whispered);
+    const std::string start = whispered ? "/w Ann Ann xxx" : "Ann xxx";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 40u + 2) << lines[0];
+    EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(40), "\r\n");
+  }
+}
+
+TEST_F(OwnerAnswersTest, WithoutAnswersTheFallbackAnswersAsBefore) {
+  // Loaded and then cleared, as when the key leaves the configuration.
+  LoadAnswers("what is vex* = %n: a channel bot\n");
+  conversation.mutableOwnerResponses().Clear();
+  EXPECT_EQ(Answer("Ann", "what is vex", 1),
+            Lines{"/w Ann How should i know?\r\n"});
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(OwnerResponsesTest, TakesPatternAndReplyAndSaysWhatItSkips) {
            "hello* =\n" +
            std::string(128, 'p') + " = too long a pattern\n" +
            "x = " + std::string(256, 'r') + "\n" + std::string(600, 'L') +
-           "\n" + "last* = still read\n"));
+           "\n" + "cr* = one\rtwo\r\n" + "last* = still read\r\n"));
   ASSERT_EQ(responses.size(), 4u);
   const auto& all = responses.responses();
   EXPECT_EQ(all[0].pattern, "what is vex*");
@@ -64,21 +64,26 @@ TEST_F(OwnerResponsesTest, TakesPatternAndReplyAndSaysWhatItSkips) {
   EXPECT_EQ(all[1].pattern, "who made you*");
   EXPECT_EQ(all[1].reply, "My owner did.");
   EXPECT_EQ(all[2].pattern, "a\\=b*");
-  EXPECT_EQ(all[3].line, 12);
+  // A CR LF ends a line as a LF does.
+  EXPECT_EQ(all[3].line, 13);
+  EXPECT_EQ(all[3].reply, "still read");
   const std::string p = path;
-  EXPECT_EQ(notes, (std::vector<std::string>{
-                       "Skipped " + p +
-                           " line 6: no '=' between a pattern and a reply.",
-                       "Skipped " + p + " line 7: no pattern before '='.",
-                       "Skipped " + p + " line 8: no reply after '='.",
-                       "Skipped " + p +
-                           " line 9: the pattern is longer than 127 "
-                           "characters.",
-                       "Skipped " + p +
-                           " line 10: the reply is longer than 255 "
-                           "characters.",
-                       "Skipped " + p + " line 11: longer than 511 characters.",
-                   }));
+  EXPECT_EQ(
+      notes,
+      (std::vector<std::string>{
+          "Skipped " + p + " line 6: no '=' between a pattern and a reply.",
+          "Skipped " + p + " line 7: no pattern before '='.",
+          "Skipped " + p + " line 8: no reply after '='.",
+          "Skipped " + p +
+              " line 9: the pattern is longer than 127 "
+              "characters.",
+          "Skipped " + p +
+              " line 10: the reply is longer than 255 "
+              "characters.",
+          "Skipped " + p + " line 11: longer than 511 characters.",
+          // It would leave as two lines.
+          "Skipped " + p + " line 12: it holds a carriage return inside.",
+      }));
 }
 
 TEST_F(OwnerResponsesTest, TheFirstMatchingLineAnswers) {

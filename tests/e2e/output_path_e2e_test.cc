@@ -42,8 +42,8 @@ std::string_view Trimmed(std::string_view text) {
 constexpr std::string_view kHelpAtLevel100 =
     "Your commands at level 100: validate say kick ban unban shutup chatter "
     "where join ignore squelch unsquelch designate useradd userlist userdel "
-    "shitadd shitlist shitdel help status seen bans - \"help <command>\" "
-    "tells more.";
+    "shitadd shitlist shitdel help status seen bans responses - \"help "
+    "<command>\" tells more.";
 
 // The longest text the example configuration's quota lets through.
 constexpr size_t kLongestText = 160;

@@ -162,6 +162,16 @@ TEST(OwnerE2eTest, CheckGivesItsVerdictOnTheExamples) {
   bot.WriteFile("Vex.cfg", config);
   EXPECT_EQ(bot.Run({"--check"}), std::optional<int>(0)) << bot.Stdout();
   EXPECT_TRUE(bot.Stdout().ends_with("No problems found.\n")) << bot.Stdout();
+  // The example answers file, once its key is taken in, has no bad line.
+  std::filesystem::copy_file(examples / "responses.txt",
+                             bot.workDir() / "responses.txt");
+  bot.WriteFile("Vex.cfg", Replace(bot.ReadFile("Vex.cfg"),
+                                   ";responses = ", "responses = "));
+  EXPECT_EQ(bot.Run({"--check"}), std::optional<int>(0)) << bot.Stdout();
+  EXPECT_TRUE(WithoutRootNotice(bot.Stdout())
+                  .ends_with("responses.txt holds 4 answers.\nNo problems "
+                             "found.\n"))
+      << bot.Stdout();
 }
 
 TEST(OwnerE2eTest, OptionsNeverStartTheBot) {

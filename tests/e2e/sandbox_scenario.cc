@@ -128,6 +128,7 @@ void ExpectScenarioHolds(const Scenario& s, const std::string& scriptText) {
   BotProcess bot;
   bot.WriteFile("Vex.cfg", BasicConfig(s.address, s.extraConfig));
   bot.WriteFile("users.lst", s.userList);
+  for (const auto& [name, contents] : s.botFiles) bot.WriteFile(name, contents);
   // The sandbox listens within moments; a bot that comes too early tries
   // again 5 seconds later.
   std::this_thread::sleep_for(milliseconds(300));

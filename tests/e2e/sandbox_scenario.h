@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vex::e2e {
@@ -42,6 +43,8 @@ struct Scenario {
   std::vector<std::string> neverSent = {};
   // Anything else to look at once the script has ended.
   void (*check)(const SandboxRun& run) = nullptr;
+  // More files of the bot's working directory, by name.
+  std::vector<std::pair<std::string, std::string>> botFiles = {};
 };
 
 void PrintTo(const Scenario& s, std::ostream* out);

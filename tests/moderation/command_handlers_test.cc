@@ -187,8 +187,8 @@ const OutputCase kOutputCases[] = {
     {"help", kNoOps,
      "/w Ann Your commands at level 100: validate say kick ban unban shutup "
      "chatter where join ignore squelch unsquelch designate useradd userlist "
-     "userdel shitadd shitlist shitdel help status seen bans - \"help "
-     "<command>\" tells more.\r\n"},
+     "userdel shitadd shitlist shitdel help status seen bans responses - "
+     "\"help <command>\" tells more.\r\n"},
     {"HELP Kick", kNoOps,
      "/w Ann kick <name> [reason] (level 75): kicks a user below your level "
      "out of the channel, telling the channel why; needs operator "
@@ -202,10 +202,56 @@ const OutputCase kOutputCases[] = {
      "of them does.\r\n"},
     {"help fly", kNoOps,
      "/w Ann There is no command fly; whisper help for yours.\r\n"},
+    {"help responses", kNoOps,
+     "/w Ann responses <text> (level 100): tells which line of the owner's "
+     "answers file would answer the text.\r\n"},
+    {"responses what is vex", kNoOps, "/w Ann No answers file is set.\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandOutputTest,
                          ::testing::ValuesIn(kOutputCases));
+
+TEST_F(CommandHandlerTest, ResponsesTellsWhichLineWouldAnswer) {
+  SetUpChannel(kNoOps);
+  const std::string path = dir.File("responses.txt");
+  const std::string longReply(255, 'r');
+  WriteFile(path,
+            "; answers\n"
+            "what is vex* = %n: a channel bot\n"
+            "*vex* = Vex is a bot.\n"
+            "long* = " +
+                longReply + "\n");
+  Configure([&](Settings& settings) { settings.responsesPath = path; });
+  ASSERT_EQ(bot.LoadOwnerResponses(false), 1);
+  struct Case {
+    const char* whisper;
+    std::string output;
+  };
+  const Case kCases[] = {
+      // The text as talk would be: its letter case and the punctuation
+      // around it play no part; the first matching line answers.
+      {"responses What is Vex?",
+       "/w Ann Line 2 would answer: what is vex* = %n: a channel bot\r\n"},
+      {"responses I like vex",
+       "/w Ann Line 3 would answer: *vex* = Vex is a "
+       "bot.\r\n"},
+      {"responses good morning",
+       "/w Ann No line of the answers file would answer that.\r\n"},
+      {"responses  ", "/w Ann Usage: responses <text>\r\n"},
+      // One line, cut where the server would cut it.
+      {"responses long",
+       ("/w Ann Line 4 would answer: long* = " + longReply).substr(0, 253) +
+           "\r\n"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Command(c.whisper), c.output) << c.whisper;
+  }
+  // Below level 100 the whisper is talk, which the owner's answers answer
+  // as they would any line.
+  bot.mutableAccessList().Clear();
+  bot.AddAccess("Ann", 0, 75);
+  EXPECT_EQ(Command("responses what is vex"), "/w Ann Vex is a bot.\r\n");
+}
 
 TEST_F(CommandHandlerTest, ValidateRefusalIsLoggedWithoutThePassword) {
   SetUpChannel(kNoOps);

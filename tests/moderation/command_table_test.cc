@@ -52,17 +52,17 @@ TEST(CommandTableTest, RegisterCommandsPlacesEveryCommand) {
     int32_t minimumLevel;
     int slot;  // -1: its home slot
   };
-  // help, status and seen come after the nineteen, so that none of them
-  // moves.
+  // help, status, seen and responses come after the nineteen, so that
+  // none of them moves.
   const Expected kCommands[] = {
-      {"validate", 0, -1},   {"say", 75, -1},      {"kick", 75, -1},
-      {"ban", 75, -1},       {"unban", 75, -1},    {"shutup", 75, -1},
-      {"chatter", 75, -1},   {"where", 75, -1},    {"join", 75, -1},
-      {"ignore", 75, -1},    {"squelch", 75, -1},  {"unsquelch", 75, -1},
-      {"designate", 75, 56}, {"useradd", 100, -1}, {"userlist", 100, -1},
-      {"userdel", 100, -1},  {"shitadd", 75, -1},  {"shitlist", 100, 89},
-      {"shitdel", 75, -1},   {"help", 0, -1},      {"status", 75, -1},
-      {"seen", 0, -1},       {"bans", 75, -1},
+      {"validate", 0, -1},   {"say", 75, -1},        {"kick", 75, -1},
+      {"ban", 75, -1},       {"unban", 75, -1},      {"shutup", 75, -1},
+      {"chatter", 75, -1},   {"where", 75, -1},      {"join", 75, -1},
+      {"ignore", 75, -1},    {"squelch", 75, -1},    {"unsquelch", 75, -1},
+      {"designate", 75, 56}, {"useradd", 100, -1},   {"userlist", 100, -1},
+      {"userdel", 100, -1},  {"shitadd", 75, -1},    {"shitlist", 100, 89},
+      {"shitdel", 75, -1},   {"help", 0, -1},        {"status", 75, -1},
+      {"seen", 0, -1},       {"bans", 75, -1},       {"responses", 100, -1},
   };
   CommandTable table;
   // A table that held something before is cleared first.
