@@ -54,6 +54,7 @@ bool SameKey(std::string_view a, std::string_view b) {
 struct Settings {
   std::string userName, password, server, home, userList, accessPassword,
       responses;
+  bool tellRefusals = false;
   std::vector<std::string> log;
   bool operator==(const Settings&) const = default;
 };
@@ -107,9 +108,9 @@ Settings Model(std::string_view file, const std::string& path) {
   Settings settings;
   std::map<std::string, int> lineOf;
   auto note = [&](const std::string& text) { settings.log.push_back(text); };
-  const char* kKeys[] = {"username",  "password",       "server",  "home",
-                         "userlist",  "accesspassword", "opflags", "quota",
-                         "seenlimit", "responses"};
+  const char* kKeys[] = {"username",  "password",       "server",   "home",
+                         "userlist",  "accesspassword", "opflags",  "quota",
+                         "seenlimit", "refusals",       "responses"};
   size_t at = 0;
   int number = 0;
   while (at < file.size()) {
@@ -196,6 +197,13 @@ Settings Model(std::string_view file, const std::string& path) {
                       path.c_str(), number));
       continue;
     }
+    if (name == "refusals" && !SameKey(word, "tell") &&
+        !SameKey(word, "silent")) {
+      note(vex::Format("Skipped %s line %d: refusals must be tell or silent.",
+                       path.c_str(), number));
+      continue;
+    }
+    if (name == "refusals") settings.tellRefusals = SameKey(word, "tell");
     if (name == "username") settings.userName = word;
     if (name == "password") settings.password = word;
     if (name == "server") settings.server = word;
@@ -285,10 +293,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      bot.home().homeChannel() == read.homeChannel,
                  "the bot took other settings than were read");
 
-  Settings loaded{read.userName,      read.password,
-                  read.server,        read.homeChannel,
-                  read.userListPath,  read.accessPassword,
-                  read.responsesPath, told};
+  Settings loaded{read.userName,      read.password,     read.server,
+                  read.homeChannel,   read.userListPath, read.accessPassword,
+                  read.responsesPath, read.tellRefusals, told};
   const Settings expected = Model(file, path);
   VEX_FUZZ_CHECK(loaded == expected, Explain(file, loaded, expected));
 
