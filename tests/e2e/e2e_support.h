@@ -43,6 +43,7 @@
 //   127.0.0.44
 //   OwnerAdditionsE2eTest.ATimedBanIsListedWhileItHoldsAndLiftedOnTime
 //   127.0.0.45  OwnerAdditionsE2eTest.ATimedBanIsLiftedOnTimeAcrossARestart
+//   127.0.0.46  OwnerAdditionsE2eTest.RefusalsAreToldAndTheOwnersAnswersAnswer
 //   10.213.N.1  DeadLinkTest (tests/fault/dead_link_test.cc): the server on
 //               one end of a virtual link, the bot in a network namespace of
 //               its own on the other; N is derived from the test's pid

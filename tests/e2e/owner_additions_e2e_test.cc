@@ -1,6 +1,7 @@
 // What channel owners expect beyond the first commands, against
 // vex-sandbox: bans with a time and a reason lifted on time, also across a
-// restart of the bot, the ban list, and seen.
+// restart of the bot, the ban list, seen, refusals that say so and the
+// owner's own answers.
 
 #include <sys/wait.h>
 
@@ -26,6 +27,23 @@ TEST(OwnerAdditionsE2eTest, ATimedBanIsListedWhileItHoldsAndLiftedOnTime) {
                        .seconds = 150,
                        .logged = {"The ban of Bob that Owner made is up; "
                                   "lifting it."}});
+}
+
+TEST(OwnerAdditionsE2eTest, RefusalsAreToldAndTheOwnersAnswersAnswer) {
+  ExpectScenarioHolds(
+      {.script = "owner_answers.script",
+       .address = "127.0.0.46",
+       .accounts = kAccounts,
+       .userList = "Owner 100\nAnn 75\n",
+       .extraConfig = "opflags = 0x0b\n"
+                      "quota = 4 5 40 160\n"
+                      "accesspassword = letmein\n"
+                      "refusals = tell\n"
+                      "responses = answers.txt\n",
+       .seconds = 90,
+       .logged = {"Read the owner's answers from answers.txt: 1 answer."},
+       .neverSent = {"Added Bob"},
+       .botFiles = {{"answers.txt", "what is vex* = %n: a channel bot\n"}}});
 }
 
 TEST(OwnerAdditionsE2eTest, ATimedBanIsLiftedOnTimeAcrossARestart) {
