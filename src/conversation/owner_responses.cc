@@ -58,6 +58,34 @@ uint32_t Trigram(const char* bytes) {
          static_cast<unsigned char>(bytes[2]);
 }
 
+// Why `line`, trimmed, is no "pattern = reply" line; null when it is one,
+// and then `response` holds its pattern and reply.
+const char* ReadResponse(std::string_view line,
+                         OwnerResponses::Response* response) {
+  const size_t separator = SeparatorOf(line);
+  if (separator == std::string_view::npos) {
+    return "no '=' between a pattern and a reply";
+  }
+  const std::string_view pattern = Trimmed(line.substr(0, separator));
+  const std::string_view reply = Trimmed(line.substr(separator + 1));
+  if (pattern.empty()) return "no pattern before '='";
+  if (reply.empty()) return "no reply after '='";
+  if (pattern.size() > OwnerResponses::kLongestPattern) {
+    return "the pattern is longer than 127 characters";
+  }
+  if (reply.size() > OwnerResponses::kLongestReply) {
+    return "the reply is longer than 255 characters";
+  }
+  // A CR inside a reply would end the line on the wire: one answer would
+  // become two lines, the second a server command, perhaps.
+  if (line.find('\r') != std::string_view::npos) {
+    return "it holds a carriage return inside";
+  }
+  response->pattern = pattern;
+  response->reply = reply;
+  return nullptr;
+}
+
 }  // namespace
 
 bool OwnerResponses::Load(const std::string& path, const NoteSink& note,
@@ -72,60 +100,27 @@ bool OwnerResponses::Load(const std::string& path, const NoteSink& note,
     if (note) note(message);
   };
   std::vector<Response> loaded;
-  std::string piece;
-  bool cut = false;
-  bool skippingRest = false;  // of a line too long to be a response
-  int number = 0;
-  while (file.ReadPiece(kLongestLine, &piece, &cut)) {
-    if (skippingRest) {
-      skippingRest = cut;
-      continue;
-    }
-    ++number;
-    if (cut) {
-      tell(Format("Skipped %s line %d: longer than %zu characters.",
-                  path.c_str(), number, kLongestLine));
-      skippingRest = true;
-      continue;
-    }
-    const std::string_view line = Trimmed(PieceText(piece, number));
-    if (line.empty() || line.front() == ';') continue;
-    if (loaded.size() == kMostResponses) {
-      tell(
-          Format("Skipped %s from line %d on: at most %zu responses are "
-                 "read.",
-                 path.c_str(), number, kMostResponses));
-      break;
-    }
-    const size_t separator = SeparatorOf(line);
-    if (separator == std::string_view::npos) {
-      tell(Format("Skipped %s line %d: no '=' between a pattern and a reply.",
-                  path.c_str(), number));
-      continue;
-    }
-    const std::string_view pattern = Trimmed(line.substr(0, separator));
-    const std::string_view reply = Trimmed(line.substr(separator + 1));
-    const char* problem = nullptr;
-    if (pattern.empty()) {
-      problem = "no pattern before '='";
-    } else if (reply.empty()) {
-      problem = "no reply after '='";
-    } else if (pattern.size() > kLongestPattern) {
-      problem = "the pattern is longer than 127 characters";
-    } else if (reply.size() > kLongestReply) {
-      problem = "the reply is longer than 255 characters";
-    } else if (line.find('\r') != std::string_view::npos) {
-      // A CR inside a reply would end the line on the wire: one answer
-      // would become two lines, the second a server command, perhaps.
-      problem = "it holds a carriage return inside";
-    }
-    if (problem != nullptr) {
-      tell(Format("Skipped %s line %d: %s.", path.c_str(), number, problem));
-      continue;
-    }
-    loaded.push_back(
-        Response{std::string(pattern), std::string(reply), number});
-  }
+  file.ReadLines(
+      kLongestLine, path, note, [&](int number, std::string_view text) {
+        const std::string_view line = Trimmed(text);
+        if (line.empty() || line.front() == ';') return true;
+        if (loaded.size() == kMostResponses) {
+          tell(
+              Format("Skipped %s from line %d on: at most %zu responses are "
+                     "read.",
+                     path.c_str(), number, kMostResponses));
+          return false;
+        }
+        Response response;
+        if (const char* problem = ReadResponse(line, &response)) {
+          tell(
+              Format("Skipped %s line %d: %s.", path.c_str(), number, problem));
+        } else {
+          response.line = number;
+          loaded.push_back(std::move(response));
+        }
+        return true;
+      });
   if (file.outcome() != InputFile::Outcome::kRead) {
     if (failure)
       *failure = Format("%s: %s", path.c_str(), file.Problem().c_str());

@@ -64,6 +64,31 @@ bool InputFile::Open(const std::string& path, size_t limit) {
   return false;
 }
 
+void InputFile::ReadLines(
+    size_t longest, const std::string& path, const NoteSink& note,
+    const std::function<bool(int number, std::string_view line)>& take) {
+  std::string piece;
+  bool cut = false;
+  bool skippingRest = false;  // of a line too long to be taken
+  int number = 0;
+  while (ReadPiece(longest, &piece, &cut)) {
+    if (skippingRest) {
+      skippingRest = cut;
+      continue;
+    }
+    ++number;
+    if (cut) {
+      if (note) {
+        note(Format("Skipped %s line %d: longer than %zu characters.",
+                    path.c_str(), number, longest));
+      }
+      skippingRest = true;
+      continue;
+    }
+    if (!take(number, PieceText(piece, number))) return;
+  }
+}
+
 bool InputFile::ReadPiece(size_t longest, std::string* piece, bool* cut) {
   if (!file_) return false;
   // One byte past the limit is enough to know that the file grew past it.

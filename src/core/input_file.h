@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vex {
 
@@ -33,6 +34,14 @@ class InputFile {
   // The next piece of a line, as ReadLinePiece reads it; false at the end
   // of the file, on an error, and once the file has passed the limit.
   bool ReadPiece(size_t longest, std::string* piece, bool* cut);
+  // Reads the rest of the file a line at a time, each of at most `longest`
+  // bytes: `take` gets each line's number (from 1) and its text with its
+  // line end, past an editor's signature on line 1, and returns false to
+  // stop. A longer line is passed over whole, and told to `note` as
+  // "Skipped <path> line <n>: longer than <longest> characters.".
+  void ReadLines(
+      size_t longest, const std::string& path, const NoteSink& note,
+      const std::function<bool(int number, std::string_view line)>& take);
 
   Outcome outcome() const { return outcome_; }
   // The system's error for kCannotOpen and kCannotRead.

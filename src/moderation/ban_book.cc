@@ -72,48 +72,34 @@ bool BanBook::Load(const std::string& path, const NoteSink& note,
     if (note) note(message);
   };
   std::vector<Ban> loaded;  // oldest first, as the file lists them
-  std::string piece;
-  bool cut = false;
-  bool skippingRest = false;
-  int number = 0;
-  while (file.ReadPiece(kLongestLine, &piece, &cut)) {
-    if (skippingRest) {
-      skippingRest = cut;
-      continue;
-    }
-    ++number;
-    std::string_view line = PieceText(piece, number);
-    if (cut) {
-      tell(Format("Skipped %s line %d: longer than %zu characters.",
-                  path.c_str(), number, kLongestLine));
-      skippingRest = true;
-      continue;
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-      line.remove_suffix(1);
-    }
-    // A comment has no tab: a ban of a name that begins with ';' is a ban.
-    if (line.empty() ||
-        (line.front() == ';' && line.find('\t') == std::string_view::npos)) {
-      continue;
-    }
-    const std::vector<std::string_view> fields = Fields(line, 5);
-    Ban ban;
-    if (fields.size() != 5 || fields[0].empty() ||
-        fields[0].size() > kLongestName ||
-        !ParseSeconds(fields[1], &ban.until) ||
-        !ParseSeconds(fields[2], &ban.bannedAt)) {
-      tell(
-          Format("Skipped %s line %d: not a ban (name, until, banned at, by "
-                 "and reason, apart by tabs).",
-                 path.c_str(), number));
-      continue;
-    }
-    ban.name = fields[0];
-    ban.requester = fields[3];
-    ban.reason = fields[4];
-    loaded.push_back(std::move(ban));
-  }
+  file.ReadLines(
+      kLongestLine, path, note, [&](int number, std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+          line.remove_suffix(1);
+        }
+        // A comment has no tab: a ban of a name that begins with ';' is a ban.
+        if (line.empty() || (line.front() == ';' &&
+                             line.find('\t') == std::string_view::npos)) {
+          return true;
+        }
+        const std::vector<std::string_view> fields = Fields(line, 5);
+        Ban ban;
+        if (fields.size() != 5 || fields[0].empty() ||
+            fields[0].size() > kLongestName ||
+            !ParseSeconds(fields[1], &ban.until) ||
+            !ParseSeconds(fields[2], &ban.bannedAt)) {
+          tell(Format(
+              "Skipped %s line %d: not a ban (name, until, banned at, by "
+              "and reason, apart by tabs).",
+              path.c_str(), number));
+          return true;
+        }
+        ban.name = fields[0];
+        ban.requester = fields[3];
+        ban.reason = fields[4];
+        loaded.push_back(std::move(ban));
+        return true;
+      });
   if (file.outcome() != InputFile::Outcome::kRead) {
     if (failure)
       *failure = Format("%s: %s", path.c_str(), file.Problem().c_str());

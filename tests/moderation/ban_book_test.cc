@@ -84,21 +84,25 @@ TEST(BanBookTest, WhatCannotBeReadIsSaidAndKeepsTheBansHeld) {
             "Carl\tsoon\t100\tAnn\tx\n"
             "Dave\t200\n"
             "\t200\t100\tAnn\tx\n"
-            "Eve\t-5\t100\tAnn\tx\n");
+            "Eve\t-5\t100\tAnn\tx\n" +
+                std::string("Zed\t200\t100\tAnn\t") + std::string(2000, 'z') +
+                "\nFay\t300\t100\tAnn\tafter a long line\n");
   std::vector<std::string> notes;
   ASSERT_TRUE(book.Load(
       path, [&](const std::string& note) { notes.push_back(note); }, &failure));
-  EXPECT_EQ(Names(book), std::vector<std::string>{"Bob"});
-  ASSERT_EQ(notes.size(), 4u);
+  EXPECT_EQ(Names(book), (std::vector<std::string>{"Fay", "Bob"}));
+  ASSERT_EQ(notes.size(), 5u);
   EXPECT_EQ(notes[0], "Skipped " + path +
                           " line 3: not a ban (name, until, banned at, by and "
                           "reason, apart by tabs).");
   EXPECT_NE(notes[3].find(" line 6: "), std::string::npos);
+  EXPECT_EQ(notes[4],
+            "Skipped " + path + " line 7: longer than 1023 characters.");
 
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
   EXPECT_FALSE(book.Load(path, nullptr, &failure));
-  EXPECT_EQ(Names(book), std::vector<std::string>{"Bob"});
+  EXPECT_EQ(Names(book), (std::vector<std::string>{"Fay", "Bob"}));
   EXPECT_NE(failure.find("VexB.lst"), std::string::npos) << failure;
 }
 
