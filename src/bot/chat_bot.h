@@ -147,15 +147,15 @@ class ChatBot : public ChatClient,
   int OnError(const std::string& name, int32_t flags,
               std::string& text) override;
 
-  // --- Facts -----------------------------------------------------------------
-  // Not 0 when the bot holds operator rights in its channel.
-  int HasOperatorRights() const override;
   // --- The bans made by command -------------------------------------------
   bool KeepsBans() const override { return keepsBans_ && !banPath_.empty(); }
   const BanBook& banBook() const override { return bans_; }
   void RecordBan(BanBook::Ban ban, const std::string& requester) override;
   void ForgetBan(std::string_view name, const std::string& requester) override;
 
+  // --- Facts -----------------------------------------------------------------
+  // Not 0 when the bot holds operator rights in its channel.
+  int HasOperatorRights() const override;
   // Small talk on (1) or off (0), as the shutup and chatter commands say.
   int chatterFlag() const { return conversation_.chatterFlag(); }
   void SetChatter(int chatter) override { conversation_.SetChatter(chatter); }

@@ -93,6 +93,10 @@ int Conversation::RespondOwner(const std::string& speaker,
   // it stands, with no name put in front.
   std::string line = whispered ? "/w " + speaker + " " : std::string();
   line += OwnerResponses::ReplyFor(*response, speaker);
+  // A reply the owner begins with '/' is his command ("/me waves"); one that
+  // a speaker's name makes begin with '/' would be the speaker's: the
+  // fallback answers him instead.
+  if (!whispered && line[0] == '/' && response->reply[0] != '/') return 0;
   // One line: what the server would not take is cut here, never sent on.
   const size_t longest = host_.LongestText(line);
   if (line.size() > longest) line.resize(longest);

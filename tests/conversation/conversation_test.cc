@@ -258,6 +258,19 @@ TEST_F(OwnerAnswersTest, AReplyIsCutToTheLongestLineAndNeverSentOn) {
   }
 }
 
+TEST_F(OwnerAnswersTest, ANameNeverMakesAReplyAServerCommand) {
+  LoadAnswers("what is vex* = %n: a channel bot\nwave* = /me waves at %n\n");
+  // Said in the channel, "/rejoin: a channel bot" would be a command.
+  const Lines named = Answer("/rejoin", "what is vex", 0);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].find("a channel bot"), std::string::npos) << named[0];
+  // Whispered, the name is only text.
+  EXPECT_EQ(Answer("/rejoin", "what is vex", 1),
+            Lines{"/w /rejoin /rejoin: a channel bot\r\n"});
+  // The owner's own command stays his.
+  EXPECT_EQ(Answer("Ann", "wave please", 0), Lines{"/me waves at Ann\r\n"});
+}
+
 TEST_F(OwnerAnswersTest, WithoutAnswersTheFallbackAnswersAsBefore) {
   // Loaded and then cleared, as when the key leaves the configuration.
   LoadAnswers("what is vex* = %n: a channel bot\n");
