@@ -12,13 +12,15 @@ namespace {
 constexpr char kUsage[] =
     "Usage: vex [--check | --help | --version]\n"
     "Runs the channel bot in the current directory, which holds Vex.cfg,\n"
-    "the user list it names, Vex.log and Vex.lock.\n"
-    "  --check    check Vex.cfg and the user list without connecting or\n"
-    "             writing anything; exit 0 when there is nothing to report\n"
+    "the user list it names, the ban file VexB.lst beside it, Vex.log and\n"
+    "Vex.lock.\n"
+    "  --check    check Vex.cfg, the user list, the ban file and the answers\n"
+    "             file without connecting or writing anything; exit 0 when\n"
+    "             there is nothing to report\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
-    "SIGHUP reopens Vex.log and reloads Vex.cfg and the user list; SIGTERM\n"
-    "and SIGINT stop the bot.\n";
+    "SIGHUP reopens Vex.log and reloads Vex.cfg, the user list and the\n"
+    "answers file; SIGTERM and SIGINT stop the bot.\n";
 
 }  // namespace
 

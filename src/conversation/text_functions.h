@@ -9,9 +9,9 @@
 namespace vex {
 
 // The small text functions that the addressed-to-me test and the responders
-// share. All take NUL-terminated byte strings and change none. A name
-// character is an ASCII letter or digit or one of ' - _; bytes of 0x80 and
-// above belong to no class.
+// share. All but TrimmedTalk take NUL-terminated byte strings, and none
+// changes them. A name character is an ASCII letter or digit or one of ' - _;
+// bytes of 0x80 and above belong to no class.
 
 bool IsNameCharacter(char c);
 
