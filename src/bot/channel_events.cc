@@ -11,15 +11,13 @@ int ChatBot::OnShutdown() {
 
 int ChatBot::OnUserShown(const std::string& name, int32_t flags,
                          std::string& text) {
-  seenList_.Add(name, flags, 50);
-  seenList_.NoteSighting(name, Sighting::kJoined, channel().name());
+  seenList_.AddSighting(name, flags, 50, Sighting::kJoined, channel().name());
   return ChatClient::OnUserShown(name, flags, text);
 }
 
 int ChatBot::OnUserJoined(const std::string& name, int32_t flags,
                           std::string& text) {
-  seenList_.Add(name, flags, 50);
-  seenList_.NoteSighting(name, Sighting::kJoined, channel().name());
+  seenList_.AddSighting(name, flags, 50, Sighting::kJoined, channel().name());
   ChatClient::OnUserJoined(name, flags, text);
   if (HasOperatorRights() && accessList_.LevelOf(name) == 0) {
     LogLimited(LogKind::kShitlistedJoin, "%s Is on the shitlist .",
@@ -43,8 +41,7 @@ int ChatBot::OnUserFlags(const std::string& name, int32_t flags,
 
 int ChatBot::OnUserLeft(const std::string& name, int32_t flags,
                         std::string& text) {
-  seenList_.Touch(name);
-  seenList_.NoteSighting(name, Sighting::kLeft, channel().name());
+  seenList_.TouchSighting(name, Sighting::kLeft, channel().name());
   ChatClient::OnUserLeft(name, flags, text);
   // Alone without operator rights: rejoining an empty channel gives them.
   if (channel().roster().Count() == 1 && !HasOperatorRights()) {
@@ -94,15 +91,13 @@ int ChatBot::OnWhisperSent(const std::string&, int32_t, std::string&) {
 int ChatBot::OnChannelTalk(const std::string& name, int32_t flags,
                            std::string& text) {
   // Talk adds nobody to the seen list, but keeps a listed user in it.
-  seenList_.Touch(name);
-  seenList_.NoteSighting(name, Sighting::kTalked, channel().name());
+  seenList_.TouchSighting(name, Sighting::kTalked, channel().name());
   return ChatClient::OnChannelTalk(name, flags, text);
 }
 
 int ChatBot::OnEmote(const std::string& name, int32_t flags,
                      std::string& text) {
-  seenList_.Add(name, flags, 50);
-  seenList_.NoteSighting(name, Sighting::kTalked, channel().name());
+  seenList_.AddSighting(name, flags, 50, Sighting::kTalked, channel().name());
   return ChatClient::OnEmote(name, flags, text);
 }
 

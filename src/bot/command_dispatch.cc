@@ -46,8 +46,7 @@ void ChatBot::LogCommand(const std::string& speaker, int32_t level,
 int ChatBot::OnWhisper(const std::string& name, int32_t flags,
                        std::string& text) {
   // The entry must exist before any command runs: validate marks it.
-  seenList_.Add(name, flags, 50);
-  seenList_.NoteSighting(name, Sighting::kWhispered, "");
+  seenList_.AddSighting(name, flags, 50, Sighting::kWhispered, "");
   // The server drops these bytes from everything the bot sends, so a
   // command must be judged without them: "say \x03/ban Owner" would leave
   // the bot as "/ban Owner" past the test for a leading slash.

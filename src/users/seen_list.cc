@@ -14,10 +14,24 @@ void SeenList::SetLimit(size_t limit) {
   });
 }
 
-void SeenList::NoteSighting(std::string_view name, Sighting what,
+int SeenList::AddSighting(std::string_view name, int32_t flags, int32_t level,
+                          Sighting what, std::string_view channel) {
+  UserEntry* entry = AddEntry(name, flags, level);
+  if (entry == nullptr) return 0;
+  NoteSighting(entry, what, channel);
+  return 1;
+}
+
+int SeenList::TouchSighting(std::string_view name, Sighting what,
                             std::string_view channel) {
-  UserEntry* entry = Find(name);
-  if (entry == nullptr) return;
+  UserEntry* entry = TouchEntry(name);
+  if (entry == nullptr) return 0;
+  NoteSighting(entry, what, channel);
+  return 1;
+}
+
+void SeenList::NoteSighting(UserEntry* entry, Sighting what,
+                            std::string_view channel) {
   entry->sighting = what;
   entry->sightedAt = clock_.MonotonicSeconds();
   entry->sightedIn = 0;

@@ -24,9 +24,12 @@ class SeenList : public UserList {
   // The most names the list keeps.
   void SetLimit(size_t limit);
 
-  // Notes that the listed user `name` did `what` now in `channel` (empty
-  // for a whisper); nothing when he is not listed.
-  void NoteSighting(std::string_view name, Sighting what,
+  // Add and Touch that also note that the user did `what` now in `channel`
+  // (empty for a whisper), in the same lookup; Touch notes nothing of a
+  // user who is not listed.
+  int AddSighting(std::string_view name, int32_t flags, int32_t level,
+                  Sighting what, std::string_view channel);
+  int TouchSighting(std::string_view name, Sighting what,
                     std::string_view channel);
   // Where the entry's last sighting was; empty when none, or a whisper.
   const std::string& ChannelOf(const UserEntry& entry) const;
@@ -35,6 +38,8 @@ class SeenList : public UserList {
   static constexpr size_t kMostChannels = 1024;
 
  private:
+  void NoteSighting(UserEntry* entry, Sighting what, std::string_view channel);
+
   Platform& clock_;
   const UserList& roster_;
   // The channels of sightings; an entry's sightedIn is 1 + the index.

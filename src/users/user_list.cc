@@ -160,10 +160,13 @@ void UserList::SetLimit(size_t limit, KeepTest keep) {
 }
 
 int UserList::Touch(std::string_view name) {
+  return TouchEntry(name) != nullptr ? 1 : 0;
+}
+
+UserEntry* UserList::TouchEntry(std::string_view name) {
   UserEntry* entry = Find(name);
-  if (entry == nullptr) return 0;
-  MarkSeen(entry);
-  return 1;
+  if (entry != nullptr) MarkSeen(entry);
+  return entry;
 }
 
 void UserList::MarkSeen(UserEntry* entry) {
@@ -283,12 +286,17 @@ void UserList::Reindex() {
 }
 
 int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
+  return AddEntry(name, flags, level) != nullptr ? 1 : 0;
+}
+
+UserEntry* UserList::AddEntry(std::string_view name, int32_t flags,
+                              int32_t level) {
   // The name is stored cut, so it must be looked up cut as well.
   const std::string_view stored = name.substr(0, kMaxNameLength);
   if (UserEntry* const listed = Find(stored)) {
     // On a list with a limit every Add of a listed name is a sighting.
     if (limit_ != 0) MarkSeen(listed);
-    return 1;
+    return listed;
   }
   const uint64_t hash = NameHash(stored);
   try {
@@ -301,7 +309,7 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
     entry.stamp = clock_->MonotonicSeconds();
     entries_.push_front(std::move(entry));
   } catch (const std::bad_alloc&) {
-    return 0;
+    return nullptr;
   }
   if (nextOrder_ == std::numeric_limits<uint32_t>::max()) {
     // Out of numbers: number the entries again from the oldest, in the
@@ -315,9 +323,10 @@ int UserList::Add(std::string_view name, int32_t flags, int32_t level) {
   }
   Index(entries_.begin(), hash);
   LinkAsNewest(&entries_.front());
-  if (limit_ != 0) DropOverLimit(&entries_.front());
+  UserEntry* const added = &entries_.front();
+  if (limit_ != 0) DropOverLimit(added);
   Changed();
-  return 1;
+  return added;
 }
 
 int UserList::Remove(std::string_view name) {

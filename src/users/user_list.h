@@ -56,12 +56,16 @@ class UserList {
   // Counts `name` as seen now, the last to be dropped. 1 when listed, 0 when
   // not (nothing is added).
   int Touch(std::string_view name);
+  // Touch, giving the entry; null when not listed.
+  UserEntry* TouchEntry(std::string_view name);
   // The entry seen longest ago; follow `seenNewer` for the others.
   const UserEntry* LeastRecentlySeen() const { return seen_.oldest; }
 
   // 1 when added or already listed (then nothing changes, but on a list
   // with a limit the entry counts as seen now); 0 when out of memory.
   int Add(std::string_view name, int32_t flags, int32_t level);
+  // Add, giving the entry, new or listed; null when out of memory.
+  UserEntry* AddEntry(std::string_view name, int32_t flags, int32_t level);
   int Remove(std::string_view name);
   UserEntry* Find(std::string_view name);
   const UserEntry* Find(std::string_view name) const;
